@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds a tree. Usage: scripts/build.sh release|asan
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+kind="${1:-release}"
+jobs="$(nproc)"
+case "$kind" in
+  release)
+    cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release
+    cmake --build "$root/build/release" -j "$jobs"
+    ;;
+  asan)
+    # The engine, its tests and the fuzzers under clang with ASan and UBSan.
+    cmake -S "$root" -B "$root/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+      -DVEXLEY_CORE_ONLY=ON -DVEXLEY_SANITIZE=ON -DVEXLEY_FUZZ=ON
+    cmake --build "$root/build/asan" -j "$jobs"
+    ;;
+  *) echo "usage: $0 release|asan" >&2; exit 2 ;;
+esac
