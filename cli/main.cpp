@@ -1,16 +1,40 @@
+// vexley-cli: the engine without windows.
+#include "CliCommand.h"
+
 #include <QGuiApplication>
-#include <cstdio>
-#include <cstring>
+
+int RunCliCommand(const QString& name, const CliArgs& args);
+void PrintCliHelp();
+// Reads the configuration and applies one "Key=Value"; defined with the configuration.
+bool CliApplyConfiguration(const QStringList& settings, QString* error);
+
+static int Version(const CliArgs&)
+{
+    std::printf("Vexley %s\n", VEXLEY_VERSION);
+    return CliOk;
+}
+VEXLEY_CLI_COMMAND("version", "", Version);
 
 int main(int argc, char** argv)
 {
-    // The engine needs no display; fonts still work offscreen.
+    // No display is needed; fonts still work offscreen.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    if (argc >= 2 && std::strcmp(argv[1], "version") == 0) {
-        std::printf("Vexley %s\n", VEXLEY_VERSION);
-        return 0;
+    app.setApplicationName("Vexley");
+
+    QStringList args = app.arguments().mid(1);
+    QStringList settings;
+    while (args.size() >= 2 && args.front() == "--set") {
+        settings << args[1];
+        args = args.mid(2);
     }
-    std::fprintf(stderr, "usage: vexley-cli [--set Key=Value]... COMMAND ARGS...\n");
-    return 2;
+    if (args.isEmpty() || args.front() == "help" || args.front() == "--help") {
+        PrintCliHelp();
+        return args.isEmpty() ? CliUsage : CliOk;
+    }
+    QString error;
+    if (!CliApplyConfiguration(settings, &error))
+        return CliBadUsage(error);
+    const QString command = args.takeFirst();
+    return RunCliCommand(command, CliArgs{args});
 }

@@ -1,0 +1,35 @@
+// Sub-commands of vexley-cli. Each command lives in its own file and registers
+// itself with VEXLEY_CLI_COMMAND, so adding one touches nothing else.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdio>
+
+// Arguments after the command name, with helpers for "--name value" options.
+struct CliArgs {
+    QStringList args;
+
+    // The value after "--name", or fallback when absent.
+    QString Option(const QString& name, const QString& fallback = {}) const;
+    bool HasOption(const QString& name) const;
+    // The arguments that are neither options nor their values.
+    QStringList Positional() const;
+};
+
+// Exit codes: 0 success, 1 failure, 2 bad usage.
+enum CliExit { CliOk = 0, CliFailed = 1, CliUsage = 2 };
+
+using CliHandler = int (*)(const CliArgs&);
+
+struct CliCommandRegistration {
+    CliCommandRegistration(const char* name, const char* usage, CliHandler handler);
+};
+
+#define VEXLEY_CLI_COMMAND(name, usage, handler) \
+    static const CliCommandRegistration cliRegistration_##handler(name, usage, handler)
+
+// Writes the program's message to stderr and returns CliFailed.
+int CliFail(const QString& message);
+// Writes the usage of a command to stderr and returns CliUsage.
+int CliBadUsage(const QString& message);

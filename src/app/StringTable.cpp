@@ -1,0 +1,45 @@
+#include "app/StringTable.h"
+
+#include <map>
+
+namespace {
+
+// Kept in number order. Each subsystem adds its own texts here.
+const std::map<int, const char*>& Table()
+{
+    static const std::map<int, const char*> table = {
+        {3, "Error reading file"},
+        {6, "Memory error"},
+        {11, "Error writing file"},
+        {120, "There has been an error accessing this block."},
+        {122, "UntitledPicture%u.%s"},
+        {148, "The file\n%s\nhas not been saved.\n\nDo you wish to save it before closing?"},
+        {223, "Error registering window class."},
+        {224, "Vexley"},
+        {226, "There has been an error creating a new task window."},
+        {255, "Internal error in Undo -- this file will be discarded."},
+        {3500, "24-bit true color"},
+        {3501, "8-bit grey scale"},
+        {3502, "8-bit palette color"},
+        {3503, "1-bit mono"},
+        {9002, "You are about to reset Vexley to its 'just installed' configuration. Any changes you have made to "
+               "Setup or any windows within the application will be lost.\n\nThis action cannot be undone.\n\n"
+               "Click on Yes to proceed, or click on No to leave your current configuration intact."},
+    };
+    return table;
+}
+
+} // namespace
+
+bool HasString(int id)
+{
+    return Table().count(id) != 0;
+}
+
+QString LoadString(int id)
+{
+    const auto it = Table().find(id);
+    if (it == Table().end())
+        return QStringLiteral("String table error - this application may be damaged");
+    return QString::fromUtf8(it->second);
+}
