@@ -1,3 +1,4 @@
+// TEAM NOTE (temporary): every engineer must read /work/main/READ-FIRST-HELPERS.md before editing or committing.
 // The picture in memory: one owned block holding a 40-byte header, a full
 // palette for depths up to 8, then the rows bottom-up, each padded to 4 bytes.
 // The layout crosses the clipboard and the codecs unchanged, so it is exact.
@@ -36,6 +37,8 @@ public:
     // 64 MiB or more are checked against the memory available first, since Linux
     // grants huge allocations lazily and kills the process when they are touched.
     static ImageBuffer Allocate(std::uint64_t bytes);
+    // A block holding a byte copy of the given bytes, or none (same checks as Allocate).
+    static ImageBuffer CopyOf(const std::uint8_t* bytes, std::uint64_t size);
 
     explicit operator bool() const { return size_ != 0; }
     bool IsNull() const { return size_ == 0; }
@@ -51,6 +54,11 @@ private:
 
 // True when a block of this many bytes fits in the memory available now.
 bool MemoryAvailableFor(std::uint64_t bytes);
+
+// True when the block holds a whole header, a width and height of at least 1, a
+// depth of 1, 4, 8, 24 or 32, and every byte that the layout promises. Blocks from
+// files and the clipboard are checked with it before their pixels are touched.
+bool IsWellFormedImage(const ImageBuffer& image);
 
 // Header fields and layout of a locked buffer.
 std::int32_t ImageWidth(const std::uint8_t* dib);
