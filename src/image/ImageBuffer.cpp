@@ -11,6 +11,8 @@
 #include <cstring>
 #include <new>
 
+#include <sys/mman.h>
+
 namespace {
 
 constexpr std::uint64_t kLargeBlock = 64ull << 20;
@@ -34,6 +36,20 @@ std::uint64_t MemAvailableBytes()
     return kib * 1024;
 }
 
+// Large pictures are touched page by page when they are filled or copied; on
+// 4 KiB pages the faults cost far more than the copy itself, so ask for huge
+// pages over the part of the block that can hold them.
+void PreferHugePages(std::uint8_t* p, std::uint64_t bytes)
+{
+    constexpr std::uintptr_t kHuge = 2u << 20;
+    if (bytes < 2 * kHuge)
+        return;
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(kHuge - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 } // namespace
 
 bool MemoryAvailableFor(std::uint64_t bytes)
@@ -53,6 +69,7 @@ ImageBuffer ImageBuffer::Allocate(std::uint64_t bytes)
     std::uint8_t* p = new (std::nothrow) std::uint8_t[bytes];
     if (!p)
         return block;
+    PreferHugePages(p, bytes);
     std::memset(p, 0, bytes);
     block.bytes_.reset(p);
     block.size_ = bytes;
@@ -69,6 +86,7 @@ ImageBuffer ImageBuffer::CopyOf(const std::uint8_t* bytes, std::uint64_t size)
     std::uint8_t* p = new (std::nothrow) std::uint8_t[size];
     if (!p)
         return block;
+    PreferHugePages(p, size);
     std::memcpy(p, bytes, size);
     block.bytes_.reset(p);
     block.size_ = size;
