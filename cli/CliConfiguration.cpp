@@ -1,12 +1,30 @@
-// Seeds the engine's settings before a command runs.
+// Seeds the engine's settings before a command runs: the stored configuration of the program's
+// own folders, then each "Key=Value" from the command line, left to right.
+#include "app/Configuration.h"
+
 #include <QStringList>
 
 bool CliApplyConfiguration(const QStringList& settings, QString* error)
 {
-    // Until the configuration file exists every key is unknown.
-    if (!settings.isEmpty()) {
-        *error = "unknown configuration key: " + settings.front().section('=', 0, 0);
-        return false;
+    ReadConfiguration();
+    for (const QString& setting : settings) {
+        const qsizetype equals = setting.indexOf('=');
+        if (equals < 0) {
+            *error = "expected Key=Value: " + setting;
+            return false;
+        }
+        const QString key = setting.left(equals);
+        const ConfigEntry* entry = FindConfigEntry(key);
+        if (!entry) {
+            *error = "unknown configuration key: " + key;
+            return false;
+        }
+        if (entry->flags & ConfigWriteOnly) {
+            *error = "configuration key cannot be set: " + key;
+            return false;
+        }
+        if (!SetConfigValueFromText(*entry, setting.mid(equals + 1), error))
+            return false;
     }
     return true;
 }

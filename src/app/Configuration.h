@@ -2,6 +2,8 @@
 // file key, the Setup control that edits it and its built-in default.
 #pragma once
 
+#include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <cstdint>
 #include <span>
@@ -259,3 +261,21 @@ void ResetConfigurationToDefaults();
 void ClampConfigValue(const ConfigEntry& entry);
 // The row's value as the file writes it (after " = ").
 QString ConfigValueText(const ConfigEntry& entry);
+
+// Brings a text into a row (numbers decimal or 0x-hex), then into its limits. False with a
+// message when the text is no number for a number row or too long for a text row.
+bool SetConfigValueFromText(const ConfigEntry& entry, const QString& text, QString* error);
+
+// Reads the configuration file. A missing file leaves every value as it is. With resetRequested
+// no line matches a row, so the values keep their built-in defaults. False when nothing was read.
+bool ReadConfiguration(bool resetRequested = false);
+bool ReadConfigurationFile(const QString& path, bool resetRequested = false);
+
+// The configuration file as written at the given time.
+QByteArray ConfigurationFileText(const QDateTime& when);
+// Rotates the two backups, then writes the file through a new file renamed over the old one, so
+// a failed write leaves the previous file. False when the file could not be written.
+bool WriteConfiguration();
+bool WriteConfigurationFile(const QString& path, const QDateTime& when);
+// "Backup of <name>" in the same folder.
+QString ConfigurationBackupPath(const QString& path);

@@ -1,0 +1,51 @@
+#include "app/Migration.h"
+#include "app/Folders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+namespace {
+
+// The previous version kept its lists beside this version's data folder; earlier builds kept
+// them beside the configuration file. Both are looked at, the data folder first.
+QStringList PreviousDataFolders()
+{
+    QStringList folders;
+    for (const auto location : {QStandardPaths::GenericDataLocation, QStandardPaths::GenericConfigLocation}) {
+        const QString base = QStandardPaths::writableLocation(location);
+        if (!base.isEmpty())
+            folders << base + "/Tamsk/Vexley 15";
+    }
+    return folders;
+}
+
+} // namespace
+
+bool MigratePreviousVersion(const MigrationQuestion& ask)
+{
+    const QString current = ConfigurationFilePath();
+    const QString previous = PreviousConfigurationFilePath();
+    if (current.isEmpty() || previous.isEmpty() || QFile::exists(current) || !QFile::exists(previous))
+        return false;
+    const QString question = QString("A previous version of %1 is installed on your system.\n\nWould you like to "
+                                     "copy its configuration items to this installation?")
+                                 .arg("Vexley");
+    if (!ask || !ask(question))
+        return false;
+
+    // QFile::copy never overwrites an existing file.
+    bool copied = QFile::copy(previous, current);
+    const QString target = DataPath(QString());
+    if (target.isEmpty())
+        return copied;
+    for (const QString& folder : PreviousDataFolders()) {
+        const QDir source(folder);
+        const QStringList files =
+            source.entryList({"*.txt", "*.ccl", "*.mtx", "*.fft"}, QDir::Files | QDir::Readable, QDir::Name);
+        for (const QString& name : files)
+            if (QFile::copy(source.filePath(name), target + name))
+                copied = true;
+    }
+    return copied;
+}
