@@ -1,13 +1,91 @@
 #include "app/Application.h"
 
+#include "app/Configuration.h"
+#include "app/Folders.h"
+#include "app/Frame.h"
+#include "app/Migration.h"
+#include "app/StringTable.h"
+#include "image/ImageBuffer.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QDir>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+bool AskYesNo(const QString& question)
+{
+    return QMessageBox::question(nullptr, "Message", question, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+// Folders the program falls back on when the configuration leaves them empty.
+void SetDefaultFolders()
+{
+    if (Config.OpenPath.isEmpty())
+        Config.OpenPath = DocumentsPath("My Vexley 16 Documents") + "/";
+    if (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) {
+        Config.OpenToolPath.clear();
+        Config.FavoritesDestination.clear();
+        Config.DocumentFolder = "My Vexley 16 Documents";
+        Config.ToolsFolder = "My Vexley 16 Tools";
+        Config.FavoritesGalleryCurrent = "Vexley";
+        QApplication::beep();
+    }
+    if (Config.OpenToolPath.isEmpty())
+        Config.OpenToolPath = DocumentsPath("My Vexley 16 Tools") + "/";
+    if (Config.FavoritesDestination.isEmpty())
+        Config.FavoritesDestination = DocumentsPath("My Vexley 16 Documents");
+    if (Config.MDIClientImage.isEmpty())
+        Config.MDIClientImage = PicturesPath("Vexley 16 Background.bmp");
+}
+
+// Vexley needs a true-colour screen of at least 800 by 600.
+bool ScreenIsSuitable()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return false;
+    return ScreenColourDepth() > 8 && screen->size().width() >= 800 && screen->size().height() >= 600;
+}
+
+} // namespace
 
 int RunVexley(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QMainWindow frame;
-    frame.setWindowTitle("Vexley");
+    app.setApplicationName("Vexley");
+    app.setOrganizationName("Tamsk");
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+
+    MigratePreviousVersion(AskYesNo);
+
+    // Ctrl held at start offers the just-installed configuration.
+    bool reset = false;
+    if ((QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier) && AskYesNo(LoadString(9002))) {
+        reset = true;
+        QApplication::beep();
+    }
+
+    TamskPaint frame(reset);
+    SetDefaultFolders();
+    frame.UpdateDocumentCommands();
+
+    const QStringList args = app.arguments();
+    if (args.size() >= 2)
+        frame.QueueCommandLinePath(args.mid(1).join(' '));
+
     frame.show();
+    if (Config.StartMaximized)
+        frame.showMaximized();
+
+    if (!ScreenIsSuitable()) {
+        ShowMessage(&frame, 12000);
+        return 0;
+    }
     return app.exec();
 }

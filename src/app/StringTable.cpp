@@ -18,6 +18,8 @@ const std::map<int, const char*>& Table()
         {224, "Vexley"},
         {226, "There has been an error creating a new task window."},
         {255, "Internal error in Undo -- this file will be discarded."},
+        {336, "You have made changes to Vexley that require it to be restarted. Click on OK to close this application, "
+              "and run the software again."},
         {3500, "24-bit true color"},
         {3501, "8-bit grey scale"},
         {3502, "8-bit palette color"},
@@ -25,6 +27,12 @@ const std::map<int, const char*>& Table()
         {9002, "You are about to reset Vexley to its 'just installed' configuration. Any changes you have made to "
                "Setup or any windows within the application will be lost.\n\nThis action cannot be undone.\n\n"
                "Click on Yes to proceed, or click on No to leave your current configuration intact."},
+        {12000, "Your current screen driver can't display true color or is configured to an invalid resolution "
+                "setting. Vexley requires a true-color screen driver.\n\nOpen the Windows Control Panel, "
+                "double-click on the Display applet and click on the Settings tab. Select a Color Quality setting "
+                "of 15 bits or better. 24 or 32 bits are preferable.\n\nVexley also requires a screen resolution "
+                "of no less than 800 by 600 pixels. You can configure a suitable screen resolution in the Settings "
+                "tab as well."},
     };
     return table;
 }

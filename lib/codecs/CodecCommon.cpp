@@ -1,0 +1,450 @@
+#include "codecs/CodecCommon.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace codec {
+
+namespace {
+
+std::atomic<std::uint64_t> pixelLimit{0};
+
+// Small pictures are always worth a try whatever their file length.
+constexpr std::uint64_t kFreePixels = 1ull << 22;
+
+constexpr std::uint32_t kHeaderSize = 40;
+
+std::uint32_t StrideOf(int depth, std::int64_t width)
+{
+    return std::uint32_t(((std::uint64_t(depth) * std::uint64_t(width) + 31) / 32) * 4);
+}
+
+} // namespace
+
+CodecOptions ParseCodecOptions(const char* text)
+{
+    CodecOptions options;
+    if (!text)
+        return options;
+    const char* p = text;
+    while (*p) {
+        if (*p != '/') {
+            ++p;
+            continue;
+        }
+        ++p;
+        const char* end = std::strchr(p, '/');
+        const std::size_t length = end ? std::size_t(end - p) : std::strlen(p);
+        const std::string item(p, length);
+        p += length;
+        if (item.empty())
+            continue;
+        const char key = char(std::toupper(static_cast<unsigned char>(item[0])));
+        auto number = [&item]() -> int {
+            if (item.size() < 3 || item[1] != ':' || !std::isdigit(static_cast<unsigned char>(item[2])))
+                return -1;
+            const unsigned long v = std::strtoul(item.c_str() + 2, nullptr, 10);
+            return v > 100000 ? 100000 : int(v);
+        };
+        if (key == 'X' && item.size() == 1)
+            options.exifOrientation = true;
+        else if (key == 'L' && item.size() == 1)
+            options.lossless = true;
+        else if (key == 'Q')
+            options.quality = number();
+        else if (key == 'S')
+            options.subsample = number();
+    }
+    return options;
+}
+
+bool ReadWholeFile(const char* path, FileBytes& out)
+{
+    out = FileBytes{};
+    if (!path || !*path)
+        return false;
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+              MemoryAvailableFor(std::uint64_t(st.st_size));
+    if (ok) {
+        const std::size_t size = std::size_t(st.st_size);
+        out.data.reset(new (std::nothrow) std::uint8_t[size]);
+        ok = out.data != nullptr;
+        std::size_t done = 0;
+        while (ok && done < size) {
+            const ssize_t n = ::read(fd, out.data.get() + done, size - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += std::size_t(n);
+        }
+        // A file that shrank while we read it is taken as it now is.
+        out.size = done;
+        ok = ok && done > 0;
+    }
+    ::close(fd);
+    if (!ok)
+        out = FileBytes{};
+    return ok;
+}
+
+void SetCodecPixelLimit(std::uint64_t pixels)
+{
+    pixelLimit = pixels;
+}
+
+std::uint64_t CodecPixelLimit()
+{
+    return pixelLimit;
+}
+
+bool PictureSizeAcceptable(std::int64_t width, std::int64_t height, int depth, std::uint64_t inputBytes,
+                           std::uint64_t pixelsPerInputByte)
+{
+    if (width < 1 || height < 1 || width > INT32_MAX || height > INT32_MAX)
+        return false;
+    const std::uint64_t pixels = std::uint64_t(width) * std::uint64_t(height);
+    if (pixelsPerInputByte != 0 && pixels > kFreePixels) {
+        // inputBytes * pixelsPerInputByte cannot overflow for any file we could hold.
+        if (pixels / pixelsPerInputByte > inputBytes)
+            return false;
+    }
+    const std::uint64_t limit = pixelLimit;
+    if (limit != 0 && pixels > limit)
+        return false;
+    const std::uint64_t bytes = std::uint64_t(StrideOf(depth, width)) * std::uint64_t(height);
+    if (bytes > (1ull << 40))
+        return false;
+    return MemoryAvailableFor(bytes + 1024 + kHeaderSize);
+}
+
+ImageBuffer MakeInfoBlock(std::int32_t width, std::int32_t height, int depth)
+{
+    ImageBuffer block = ImageBuffer::Allocate(kHeaderSize);
+    if (!block)
+        return block;
+    std::uint8_t* h = block.Data();
+    PutLe32(h, kHeaderSize);
+    PutLe32(h + 4, std::uint32_t(width));
+    PutLe32(h + 8, std::uint32_t(height));
+    PutLe16(h + 12, 1);
+    PutLe16(h + 14, std::uint32_t(depth));
+    const std::uint64_t image = std::uint64_t(StrideOf(depth, width)) * std::uint64_t(height);
+    PutLe32(h + 20, image > UINT32_MAX ? 0 : std::uint32_t(image));
+    const std::uint32_t colours = depth <= 8 ? (1u << depth) : 0;
+    PutLe32(h + 32, colours);
+    PutLe32(h + 36, colours);
+    return block;
+}
+
+bool PictureView::IsGreyRamp() const
+{
+    if (depth > 8 || paletteCount < 2)
+        return false;
+    for (int i = 0; i < paletteCount; ++i) {
+        const int grey = i * 255 / (paletteCount - 1);
+        const std::uint8_t* e = palette + 4 * i;
+        if (e[0] != grey || e[1] != grey || e[2] != grey)
+            return false;
+    }
+    return true;
+}
+
+bool PictureView::AlphaAllOpaque() const
+{
+    if (depth != 32)
+        return true;
+    for (std::int32_t y = 0; y < height; ++y) {
+        const std::uint8_t* row = Row(y);
+        for (std::int32_t x = 0; x < width; ++x)
+            if (row[4 * x + 3] != 255)
+                return false;
+    }
+    return true;
+}
+
+bool ViewPicture(const ImageBuffer& picture, PictureView& view)
+{
+    view = PictureView{};
+    if (!picture || picture.Size() < kHeaderSize)
+        return false;
+    const std::uint8_t* h = picture.Data();
+    const std::int32_t width = std::int32_t(Le32(h + 4));
+    const std::int32_t height = std::int32_t(Le32(h + 8));
+    const int depth = Le16(h + 14);
+    if (Le32(h) != kHeaderSize || width < 1 || height < 1)
+        return false;
+    if (depth != 1 && depth != 4 && depth != 8 && depth != 24 && depth != 32)
+        return false;
+    const int entries = depth <= 8 ? (1 << depth) : 0;
+    const std::uint64_t offset = kHeaderSize + 4ull * std::uint64_t(entries);
+    const std::uint32_t stride = StrideOf(depth, width);
+    if (offset + std::uint64_t(stride) * std::uint64_t(height) > picture.Size())
+        return false;
+    view.dib = h;
+    view.width = width;
+    view.height = height;
+    view.depth = depth;
+    view.stride = stride;
+    view.palette = entries ? h + kHeaderSize : nullptr;
+    view.paletteCount = entries;
+    view.pixels = h + offset;
+    return true;
+}
+
+void RowToBGR(const PictureView& view, std::int32_t y, std::uint8_t* out)
+{
+    const std::uint8_t* row = view.Row(y);
+    switch (view.depth) {
+    case 24:
+        std::memcpy(out, row, std::size_t(view.width) * 3);
+        return;
+    case 32:
+        for (std::int32_t x = 0; x < view.width; ++x) {
+            out[3 * x] = row[4 * x];
+            out[3 * x + 1] = row[4 * x + 1];
+            out[3 * x + 2] = row[4 * x + 2];
+        }
+        return;
+    default:
+        for (std::int32_t x = 0; x < view.width; ++x) {
+            const std::uint8_t* e = view.palette + 4 * IndexAt(row, view.depth, x);
+            out[3 * x] = e[0];
+            out[3 * x + 1] = e[1];
+            out[3 * x + 2] = e[2];
+        }
+        return;
+    }
+}
+
+void RowToBGRA(const PictureView& view, std::int32_t y, std::uint8_t* out)
+{
+    const std::uint8_t* row = view.Row(y);
+    switch (view.depth) {
+    case 32:
+        std::memcpy(out, row, std::size_t(view.width) * 4);
+        return;
+    case 24:
+        for (std::int32_t x = 0; x < view.width; ++x) {
+            out[4 * x] = row[3 * x];
+            out[4 * x + 1] = row[3 * x + 1];
+            out[4 * x + 2] = row[3 * x + 2];
+            out[4 * x + 3] = 255;
+        }
+        return;
+    default:
+        for (std::int32_t x = 0; x < view.width; ++x) {
+            const std::uint8_t* e = view.palette + 4 * IndexAt(row, view.depth, x);
+            out[4 * x] = e[0];
+            out[4 * x + 1] = e[1];
+            out[4 * x + 2] = e[2];
+            out[4 * x + 3] = 255;
+        }
+        return;
+    }
+}
+
+ImageBuffer NewPalettePicture(std::int32_t width, std::int32_t height, int depth, const std::uint8_t* rgb, int count)
+{
+    PaletteTriplets triplets{};
+    count = std::clamp(count, 0, 256);
+    if (rgb && count > 0)
+        std::memcpy(triplets.data(), rgb, std::size_t(count) * 3);
+    return CreateImageBuffer(width, height, &triplets, depth);
+}
+
+ImageBuffer NewTrueColourPicture(std::int32_t width, std::int32_t height, int depth)
+{
+    return depth == 32 ? CreateImageBufferNoPalette(width, height, 32) : CreateImageBuffer(width, height, nullptr, 24);
+}
+
+ImageBuffer NewGreyPicture(std::int32_t width, std::int32_t height)
+{
+    PaletteTriplets ramp{};
+    for (int i = 0; i < 256; ++i)
+        ramp[3 * i] = ramp[3 * i + 1] = ramp[3 * i + 2] = std::uint8_t(i);
+    return CreateImageBuffer(width, height, &ramp, 8);
+}
+
+std::uint32_t PictureStride(const ImageBuffer& picture)
+{
+    const std::uint8_t* h = picture.Data();
+    return StrideOf(Le16(h + 14), std::int32_t(Le32(h + 4)));
+}
+
+std::uint8_t* PictureRow(ImageBuffer& picture, std::int32_t y)
+{
+    std::uint8_t* h = picture.Data();
+    const int depth = Le16(h + 14);
+    const std::int32_t height = std::int32_t(Le32(h + 8));
+    const std::uint64_t offset = kHeaderSize + (depth <= 8 ? 4ull << depth : 0);
+    return h + offset + std::uint64_t(PictureStride(picture)) * std::uint64_t(height - 1 - y);
+}
+
+ImageBuffer DropOpaqueAlpha(ImageBuffer picture)
+{
+    PictureView view;
+    if (!ViewPicture(picture, view) || view.depth != 32 || !view.AlphaAllOpaque())
+        return picture;
+    ImageBuffer out = NewTrueColourPicture(view.width, view.height, 24);
+    if (!out)
+        return out;
+    for (std::int32_t y = 0; y < view.height; ++y)
+        RowToBGR(view, y, PictureRow(out, y));
+    return out;
+}
+
+std::string FollowSymlinks(const std::string& path)
+{
+    std::string current = path;
+    // The same limit as the kernel's, so a loop of links ends.
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return current;
+        std::string target(std::size_t(PATH_MAX) + 1, '\0');
+        const ssize_t n = ::readlink(current.c_str(), target.data(), PATH_MAX);
+        if (n <= 0)
+            return current;
+        target.resize(std::size_t(n));
+        if (target[0] != '/') {
+            const std::size_t slash = current.rfind('/');
+            target = (slash == std::string::npos ? std::string() : current.substr(0, slash + 1)) + target;
+        }
+        current = target;
+    }
+    return current;
+}
+
+AtomicFile::~AtomicFile()
+{
+    Discard();
+}
+
+void AtomicFile::Discard()
+{
+    if (stream_) {
+        std::fclose(stream_);
+        stream_ = nullptr;
+        fd_ = -1;
+    } else if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!temp_.empty()) {
+        ::unlink(temp_.c_str());
+        temp_.clear();
+    }
+}
+
+bool AtomicFile::Open(const char* path)
+{
+    Discard();
+    if (!path || !*path)
+        return false;
+    target_ = FollowSymlinks(path);
+    if (target_.empty() || target_.back() == '/')
+        return false;
+    struct stat st {};
+    const bool exists = ::stat(target_.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode))
+        return false;
+    const std::size_t slash = target_.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+    std::string pattern = folder + "." + name + ".XXXXXX";
+    fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd_ < 0)
+        return false;
+    temp_ = pattern;
+    mode_t mode;
+    if (exists) {
+        mode = st.st_mode & 07777;
+        if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) {
+            // Only the owner or root can keep the owner; the group may still be ours to keep.
+            if (::fchown(fd_, st.st_uid, st.st_gid) != 0 && ::fchown(fd_, uid_t(-1), st.st_gid) != 0) {
+            }
+        }
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (::fchmod(fd_, mode) != 0) {
+        Discard();
+        return false;
+    }
+    stream_ = ::fdopen(fd_, "wb");
+    if (!stream_) {
+        Discard();
+        return false;
+    }
+    constexpr std::size_t kBuffer = 1 << 18;
+    buffer_.reset(new (std::nothrow) char[kBuffer]);
+    if (buffer_)
+        std::setvbuf(stream_, buffer_.get(), _IOFBF, kBuffer);
+    return true;
+}
+
+bool AtomicFile::Write(const void* bytes, std::size_t size)
+{
+    return stream_ && (size == 0 || std::fwrite(bytes, 1, size, stream_) == size);
+}
+
+bool AtomicFile::Commit()
+{
+    if (!stream_ || temp_.empty())
+        return false;
+    bool ok = std::fflush(stream_) == 0 && !std::ferror(stream_);
+    ok = ok && ::fsync(fd_) == 0;
+    const bool closed = std::fclose(stream_) == 0;
+    stream_ = nullptr;
+    fd_ = -1;
+    ok = ok && closed;
+    if (ok)
+        ok = ::rename(temp_.c_str(), target_.c_str()) == 0;
+    if (ok)
+        temp_.clear();
+    Discard();
+    return ok;
+}
+
+} // namespace codec
+
+namespace codec {
+
+ImageBuffer DecodeFile(const char* path, const char* options, MemoryDecoder decoder, bool headerOnly)
+{
+    FileBytes bytes;
+    if (!ReadWholeFile(path, bytes))
+        return {};
+    return decoder(bytes.data.get(), bytes.size, ParseCodecOptions(options), headerOnly);
+}
+
+std::uint16_t EncodeFile(const char* path, const char* options, const ImageBuffer& picture, FileEncoder encoder)
+{
+    PictureView view;
+    if (!ViewPicture(picture, view))
+        return 0;
+    AtomicFile file;
+    if (!file.Open(path))
+        return 0;
+    if (!encoder(view, ParseCodecOptions(options), file))
+        return 0;
+    return file.Commit() ? 1 : 0;
+}
+
+} // namespace codec

@@ -1,0 +1,149 @@
+// What the seven codec modules share: option parsing, reading a whole file,
+// the size policy for decoded pictures, a checked view of a picture to write,
+// row converters and the safe file writer.
+#pragma once
+
+#include "image/ImageBuffer.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace codec {
+
+// The options a module may receive ("/X", "/Q:%u", "/S:%u", "/L").
+struct CodecOptions {
+    bool exifOrientation = false;  // "/X"
+    int quality = -1;              // "/Q:n", -1 when absent
+    int subsample = -1;            // "/S:n", -1 when absent
+    bool lossless = false;         // "/L"
+};
+CodecOptions ParseCodecOptions(const char* text);
+
+// A whole file in memory.
+struct FileBytes {
+    std::unique_ptr<std::uint8_t[]> data;
+    std::size_t size = 0;
+};
+// Reads a regular, non-empty file; refuses one larger than the memory available.
+bool ReadWholeFile(const char* path, FileBytes& out);
+
+// Decoded-size policy. A header may claim any size; before anything is
+// allocated the claim is checked against what the input can honestly code
+// (pixelsPerInputByte is the format's largest expansion, 0 for "unbounded"),
+// against the memory available, and against the optional process-wide cap that
+// the fuzzers set so that they explore parsers rather than memset.
+void SetCodecPixelLimit(std::uint64_t pixels);
+std::uint64_t CodecPixelLimit();
+bool PictureSizeAcceptable(std::int64_t width, std::int64_t height, int depth, std::uint64_t inputBytes,
+                           std::uint64_t pixelsPerInputByte);
+
+// A block holding the 40-byte header only, as the information entry points return.
+ImageBuffer MakeInfoBlock(std::int32_t width, std::int32_t height, int depth);
+
+// A checked read-only view of a picture handed to a writer.
+struct PictureView {
+    const std::uint8_t* dib = nullptr;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    int depth = 0;
+    std::uint32_t stride = 0;
+    const std::uint8_t* palette = nullptr;  // blue, green, red, 0; paletteCount entries
+    int paletteCount = 0;
+    const std::uint8_t* pixels = nullptr;
+
+    // Picture row y counted from the top.
+    const std::uint8_t* Row(std::int32_t y) const { return pixels + std::uint64_t(stride) * std::uint64_t(height - 1 - y); }
+    // True when entry i is the grey i * 255 / (count - 1) for every entry.
+    bool IsGreyRamp() const;
+    // True when every pixel's alpha is 255 (32 bits only).
+    bool AlphaAllOpaque() const;
+};
+// False for none, a damaged header or a block too small for its rows.
+bool ViewPicture(const ImageBuffer& picture, PictureView& view);
+
+inline unsigned IndexAt(const std::uint8_t* row, int depth, std::int32_t x)
+{
+    switch (depth) {
+    case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1u;
+    case 4: return (x & 1) ? (row[x >> 1] & 0x0Fu) : (row[x >> 1] >> 4);
+    default: return row[x];
+    }
+}
+
+// Picture row y (top-down) as packed blue, green, red (alpha dropped) or
+// blue, green, red, alpha (255 where the picture has none). Palette pixels take
+// their palette colour.
+void RowToBGR(const PictureView& view, std::int32_t y, std::uint8_t* out);
+void RowToBGRA(const PictureView& view, std::int32_t y, std::uint8_t* out);
+
+// New pictures for the readers. Palette pictures take count red, green, blue
+// triplets (the rest of the 2^depth entries stay black).
+ImageBuffer NewPalettePicture(std::int32_t width, std::int32_t height, int depth, const std::uint8_t* rgb,
+                              int count);
+ImageBuffer NewTrueColourPicture(std::int32_t width, std::int32_t height, int depth);
+ImageBuffer NewGreyPicture(std::int32_t width, std::int32_t height);
+// Row y counted from the top of a picture made above.
+std::uint8_t* PictureRow(ImageBuffer& picture, std::int32_t y);
+std::uint32_t PictureStride(const ImageBuffer& picture);
+// A 32-bit picture whose alpha is 255 everywhere becomes 24-bit; others pass through.
+ImageBuffer DropOpaqueAlpha(ImageBuffer picture);
+
+inline std::uint16_t Le16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
+inline std::uint32_t Le32(const std::uint8_t* p)
+{
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+}
+inline void PutLe16(std::uint8_t* p, std::uint32_t v) { p[0] = std::uint8_t(v); p[1] = std::uint8_t(v >> 8); }
+inline void PutLe32(std::uint8_t* p, std::uint32_t v)
+{
+    p[0] = std::uint8_t(v); p[1] = std::uint8_t(v >> 8); p[2] = std::uint8_t(v >> 16); p[3] = std::uint8_t(v >> 24);
+}
+
+// Writes a file safely: the bytes go to a new file in the target's folder
+// (after following symbolic links), which takes the old file's permissions
+// (or 0666 less the umask for a new file) and replaces the target by rename
+// only when everything was written and flushed. Destroying an uncommitted
+// writer removes the new file, so a failure leaves the old file as it was.
+class AtomicFile {
+public:
+    AtomicFile() = default;
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+    ~AtomicFile();
+
+    bool Open(const char* path);
+    std::FILE* Stream() { return stream_; }
+    int Descriptor() const { return fd_; }
+    bool Write(const void* bytes, std::size_t size);
+    bool Commit();
+
+private:
+    void Discard();
+
+    std::string target_;
+    std::string temp_;
+    int fd_ = -1;
+    std::FILE* stream_ = nullptr;
+    std::unique_ptr<char[]> buffer_;
+};
+
+// Resolves symbolic links to the file they finally name (which need not exist yet).
+std::string FollowSymlinks(const std::string& path);
+
+} // namespace codec
+
+namespace codec {
+
+// A reader over bytes in memory; headerOnly asks for the information block.
+using MemoryDecoder = ImageBuffer (*)(const std::uint8_t* data, std::size_t size, const CodecOptions& options,
+                                      bool headerOnly);
+// A writer of a checked picture into an opened safe file (not yet committed).
+using FileEncoder = bool (*)(const PictureView& picture, const CodecOptions& options, AtomicFile& file);
+
+ImageBuffer DecodeFile(const char* path, const char* options, MemoryDecoder decoder, bool headerOnly);
+std::uint16_t EncodeFile(const char* path, const char* options, const ImageBuffer& picture, FileEncoder encoder);
+
+} // namespace codec

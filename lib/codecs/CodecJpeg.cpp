@@ -1,0 +1,293 @@
+// codec_jpg: JPEG through libjpeg-turbo, with the EXIF orientation through libexif.
+#include "codecs/CodecFormats.h"
+#include "platform/CodecModule.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstring>
+#include <vector>
+
+#include <jpeglib.h>
+#include <jerror.h>
+#include <libexif/exif-data.h>
+
+namespace codec {
+
+namespace {
+
+// A file may not ask for more scans than any real encoder writes; a hostile
+// progressive file with millions of scans would otherwise spin for minutes.
+constexpr int kMaxScans = 1000;
+
+struct JpegError {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void ErrorExit(j_common_ptr cinfo)
+{
+    std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
+}
+
+// Warnings that mean the data is cut short or damaged end the read: the
+// library would otherwise hand back a picture padded with grey.
+void EmitMessage(j_common_ptr cinfo, int level)
+{
+    if (level != -1)
+        return;
+    switch (cinfo->err->msg_code) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_MUST_RESYNC:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_NOT_SEQUENTIAL:
+        ErrorExit(cinfo);
+    default:
+        break;
+    }
+}
+
+void OutputMessage(j_common_ptr) {}
+
+void WatchScans(j_common_ptr cinfo)
+{
+    if (cinfo->is_decompressor && reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans)
+        ErrorExit(cinfo);
+}
+
+void SetUpErrors(JpegError& err, j_common_ptr cinfo)
+{
+    cinfo->err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = ErrorExit;
+    err.mgr.emit_message = EmitMessage;
+    err.mgr.output_message = OutputMessage;
+}
+
+// The orientation tag (1 to 8) of the first EXIF block, or 1.
+int ExifOrientation(j_decompress_ptr cinfo)
+{
+    for (jpeg_saved_marker_ptr m = cinfo->marker_list; m; m = m->next) {
+        if (m->marker != JPEG_APP0 + 1 || m->data_length < 6 || std::memcmp(m->data, "Exif\0\0", 6) != 0)
+            continue;
+        ExifData* exif = exif_data_new_from_data(m->data, m->data_length);
+        if (!exif)
+            return 1;
+        int orientation = 1;
+        ExifEntry* entry = exif_content_get_entry(exif->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
+        if (entry && entry->format == EXIF_FORMAT_SHORT && entry->components >= 1 && entry->data &&
+            entry->size >= 2)
+            orientation = exif_get_short(entry->data, exif_data_get_byte_order(exif));
+        exif_data_unref(exif);
+        return (orientation >= 1 && orientation <= 8) ? orientation : 1;
+    }
+    return 1;
+}
+
+struct JpegDecodeState {
+    bool headerOnly = false;
+    bool exif = false;
+    int orientation = 1;
+    std::size_t inputBytes = 0;
+    ImageBuffer out;
+    std::vector<std::uint8_t> scratch;
+};
+
+bool RunDecode(const std::uint8_t* data, std::size_t size, JpegDecodeState* st)
+{
+    jpeg_decompress_struct cinfo;
+    JpegError err;
+    jpeg_progress_mgr progress;
+    SetUpErrors(err, reinterpret_cast<j_common_ptr>(&cinfo));
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    progress.progress_monitor = WatchScans;
+    cinfo.progress = &progress;
+    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+    if (st->exif)
+        jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_read_header(&cinfo, TRUE);
+
+    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    const bool grey = cinfo.jpeg_color_space == JCS_GRAYSCALE;
+    cinfo.out_color_space = grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_EXT_BGR;
+    jpeg_calc_output_dimensions(&cinfo);
+    const int outDepth = grey ? 8 : 24;
+    // Every 8 x 8 block costs at least a bit in its first scan.
+    if (!PictureSizeAcceptable(cinfo.output_width, cinfo.output_height, outDepth, st->inputBytes, 1024))
+        ErrorExit(reinterpret_cast<j_common_ptr>(&cinfo));
+    if (const std::uint64_t limit = CodecPixelLimit())
+        cinfo.mem->max_memory_to_use = long(std::min<std::uint64_t>(limit * 16, 1ull << 40));
+    if (st->exif)
+        st->orientation = ExifOrientation(&cinfo);
+    if (st->headerOnly) {
+        const bool swap = st->orientation >= 5;
+        st->out = MakeInfoBlock(std::int32_t(swap ? cinfo.output_height : cinfo.output_width),
+                                std::int32_t(swap ? cinfo.output_width : cinfo.output_height), outDepth);
+        jpeg_destroy_decompress(&cinfo);
+        return bool(st->out);
+    }
+    jpeg_start_decompress(&cinfo);
+    const std::int32_t width = std::int32_t(cinfo.output_width);
+    const std::int32_t height = std::int32_t(cinfo.output_height);
+    st->out = grey ? NewGreyPicture(width, height) : NewTrueColourPicture(width, height, 24);
+    if (!st->out)
+        ErrorExit(reinterpret_cast<j_common_ptr>(&cinfo));
+    if (cmyk) {
+        st->scratch.resize(std::size_t(width) * 4);
+        // Adobe's writers store the inks inverted (0 is full ink).
+        const bool inverted = cinfo.saw_Adobe_marker;
+        while (cinfo.output_scanline < cinfo.output_height) {
+            JSAMPROW row = st->scratch.data();
+            const std::int32_t y = std::int32_t(cinfo.output_scanline);
+            if (jpeg_read_scanlines(&cinfo, &row, 1) != 1)
+                ErrorExit(reinterpret_cast<j_common_ptr>(&cinfo));
+            std::uint8_t* o = PictureRow(st->out, y);
+            for (std::int32_t x = 0; x < width; ++x) {
+                unsigned c = row[4 * x], m = row[4 * x + 1], yl = row[4 * x + 2], k = row[4 * x + 3];
+                if (!inverted) {
+                    c = 255 - c;
+                    m = 255 - m;
+                    yl = 255 - yl;
+                    k = 255 - k;
+                }
+                o[3 * x] = std::uint8_t((yl * k + 127) / 255);
+                o[3 * x + 1] = std::uint8_t((m * k + 127) / 255);
+                o[3 * x + 2] = std::uint8_t((c * k + 127) / 255);
+            }
+        }
+    } else {
+        JSAMPROW rows[16];
+        while (cinfo.output_scanline < cinfo.output_height) {
+            const std::int32_t y = std::int32_t(cinfo.output_scanline);
+            const int count = int(std::min<JDIMENSION>(16, cinfo.output_height - cinfo.output_scanline));
+            for (int k = 0; k < count; ++k)
+                rows[k] = PictureRow(st->out, y + k);
+            if (jpeg_read_scanlines(&cinfo, rows, JDIMENSION(count)) == 0)
+                ErrorExit(reinterpret_cast<j_common_ptr>(&cinfo));
+        }
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
+// Turns the picture as the camera's orientation tag asks (8 or 24 bits).
+ImageBuffer ApplyOrientation(ImageBuffer in, int orientation)
+{
+    PictureView v;
+    if (orientation <= 1 || orientation > 8 || !ViewPicture(in, v))
+        return in;
+    const bool swap = orientation >= 5;
+    const std::int32_t w = v.width, h = v.height;
+    const std::int32_t ow = swap ? h : w, oh = swap ? w : h;
+    ImageBuffer out = v.depth == 8 ? NewGreyPicture(ow, oh) : NewTrueColourPicture(ow, oh, 24);
+    if (!out)
+        return out;
+    if (v.depth == 8)
+        std::memcpy(out.Data() + 40, v.palette, 1024);
+    const int bpp = v.depth / 8;
+    for (std::int32_t y = 0; y < oh; ++y) {
+        std::uint8_t* o = PictureRow(out, y);
+        for (std::int32_t x = 0; x < ow; ++x) {
+            std::int32_t sx = x, sy = y;
+            switch (orientation) {
+            case 2: sx = w - 1 - x; break;
+            case 3: sx = w - 1 - x; sy = h - 1 - y; break;
+            case 4: sy = h - 1 - y; break;
+            case 5: sx = y; sy = x; break;
+            case 6: sx = y; sy = h - 1 - x; break;
+            case 7: sx = w - 1 - y; sy = h - 1 - x; break;
+            case 8: sx = w - 1 - y; sy = x; break;
+            }
+            const std::uint8_t* s = v.Row(sy) + std::size_t(sx) * bpp;
+            for (int b = 0; b < bpp; ++b)
+                o[std::size_t(x) * bpp + b] = s[b];
+        }
+    }
+    return out;
+}
+
+struct JpegEncodeState {
+    std::vector<std::uint8_t> scratch;
+};
+
+bool RunEncode(const PictureView* v, const CodecOptions* options, std::FILE* stream, JpegEncodeState* st)
+{
+    jpeg_compress_struct cinfo;
+    JpegError err;
+    SetUpErrors(err, reinterpret_cast<j_common_ptr>(&cinfo));
+    if (setjmp(err.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        return false;
+    }
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, stream);
+    // Grey-scale pictures stay grey; palette and mono pictures are expanded.
+    const bool grey = v->depth == 8 && v->IsGreyRamp();
+    cinfo.image_width = JDIMENSION(v->width);
+    cinfo.image_height = JDIMENSION(v->height);
+    cinfo.input_components = grey ? 1 : 3;
+    cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
+    jpeg_set_defaults(&cinfo);
+    const int quality = options->quality < 0 ? 75 : std::clamp(options->quality, 1, 100);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    if (!grey) {
+        // 0: 4:4:4, 1: 4:2:2, 2: 4:1:1 (four luma samples across to each chroma sample).
+        const int subsample = options->subsample < 0 ? 2 : std::min(options->subsample, 2);
+        cinfo.comp_info[0].h_samp_factor = subsample == 0 ? 1 : subsample == 1 ? 2 : 4;
+        cinfo.comp_info[0].v_samp_factor = 1;
+        for (int c = 1; c < 3; ++c) {
+            cinfo.comp_info[c].h_samp_factor = 1;
+            cinfo.comp_info[c].v_samp_factor = 1;
+        }
+    }
+    jpeg_start_compress(&cinfo, TRUE);
+    const bool direct = grey || v->depth == 24;
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const std::int32_t y = std::int32_t(cinfo.next_scanline);
+        JSAMPROW row;
+        if (direct) {
+            row = const_cast<JSAMPROW>(v->Row(y));
+        } else {
+            RowToBGR(*v, y, st->scratch.data());
+            row = st->scratch.data();
+        }
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return true;
+}
+
+} // namespace
+
+ImageBuffer DecodeJpeg(const std::uint8_t* data, std::size_t size, const CodecOptions& options, bool headerOnly)
+{
+    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8)
+        return {};
+    JpegDecodeState state;
+    state.headerOnly = headerOnly;
+    state.exif = options.exifOrientation;
+    state.inputBytes = size;
+    if (!RunDecode(data, size, &state))
+        return {};
+    if (headerOnly)
+        return std::move(state.out);
+    return ApplyOrientation(std::move(state.out), state.orientation);
+}
+
+bool EncodeJpeg(const PictureView& picture, const CodecOptions& options, AtomicFile& file)
+{
+    if (picture.width > JPEG_MAX_DIMENSION || picture.height > JPEG_MAX_DIMENSION)
+        return false;
+    JpegEncodeState state;
+    state.scratch.resize(std::size_t(picture.width) * 3);
+    return RunEncode(&picture, &options, file.Stream(), &state);
+}
+
+} // namespace codec
+
+VEXLEY_CODEC_ENTRY_POINTS(JPG, DecodeJpeg, EncodeJpeg)

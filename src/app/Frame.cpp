@@ -1,0 +1,700 @@
+#include "app/Frame.h"
+
+#include "app/Commands.h"
+#include "app/Configuration.h"
+#include "app/Messages.h"
+#include "app/StringTable.h"
+#include "document/TaskWindow.h"
+#include "image/ImageBuffer.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QScreen>
+#include <QSessionManager>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+#include <algorithm>
+
+namespace {
+
+TamskPaint* theFrame = nullptr;
+
+constexpr std::uint32_t Unset = 2147483647;
+
+struct MenuItem {
+    int id;            // 0: separator
+    const char* text;
+};
+
+} // namespace
+
+TamskPaint* TheFrame()
+{
+    return theFrame;
+}
+
+void ShowMessageText(QWidget* owner, const QString& text)
+{
+    QMessageBox box(QMessageBox::NoIcon, "Message", text, QMessageBox::Ok, owner);
+    box.exec();
+}
+
+void ShowMessage(QWidget* owner, int stringId)
+{
+    ShowMessageText(owner, LoadString(stringId));
+}
+
+TamskPaint::TamskPaint(bool resetRequested)
+{
+    theFrame = this;
+    setObjectName("TamskPaint");
+    setWindowTitle(LoadString(StrAppName));
+    // With a reset requested every setting keeps its built-in default.
+    ReadConfiguration(resetRequested);
+
+    workspace_ = new QMdiArea(this);
+    workspace_->setObjectName("MDICLIENT");
+    workspace_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    workspace_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    workspace_->setAcceptDrops(true);
+    workspace_->viewport()->setAcceptDrops(true);
+    workspace_->viewport()->installEventFilter(this);
+    setCentralWidget(workspace_);
+    connect(workspace_, &QMdiArea::subWindowActivated, this, &TamskPaint::OnSubWindowActivated);
+
+    BuildMenus();
+    BuildToolBar();
+    BuildStatusBar();
+
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &TamskPaint::UpdatePasteCommands);
+    // Ending the desktop session offers the unsaved documents, as Exit does.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+        if (manager.allowsInteraction()) {
+            const bool closed = CloseAllTaskWindows();
+            manager.release();
+            if (!closed)
+                manager.cancel();
+        }
+    });
+
+    UpdateDocumentCommands();
+    UpdatePasteCommands();
+
+    // The frame starts at the scroll-bar margins, sized to the screen less twice those.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        const int mx = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        setGeometry(available.adjusted(mx, mx, -mx, -mx));
+    }
+}
+
+TamskPaint::~TamskPaint()
+{
+    // The task windows go first, while the frame they report to still exists.
+    disconnect(workspace_, nullptr, this, nullptr);
+    delete workspace_;
+    workspace_ = nullptr;
+    if (theFrame == this)
+        theFrame = nullptr;
+}
+
+QAction* TamskPaint::AddCommand(QMenu* menu, int id, const QString& text)
+{
+    QAction* action = menu->addAction(text);
+    action->setData(id);
+    connect(action, &QAction::triggered, this, [this, id] { Command(id); });
+    actions_[id] = action;
+    return action;
+}
+
+QAction* TamskPaint::Action(int id) const
+{
+    const auto it = actions_.find(id);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+void TamskPaint::BuildMenus()
+{
+    auto fill = [this](QMenu* menu, std::initializer_list<MenuItem> items) {
+        for (const MenuItem& item : items) {
+            if (item.id == 0)
+                menu->addSeparator();
+            else
+                AddCommand(menu, item.id, QString::fromUtf8(item.text));
+        }
+    };
+
+    QMenu* file = menuBar()->addMenu("&File");
+    file->setObjectName("FileMenu");
+    fill(file, {{CmdNew, "&New\tCtrl+N"}, {CmdOpen, "&Open\tCtrl+O"}, {CmdClose, "&Close"}, {CmdSave, "&Save\tCtrl+S"},
+                {CmdSaveAs, "Save &as..."}, {0, nullptr}, {CmdFavorites, "Fa&vorites"}, {CmdPrint, "&Print"},
+                {0, nullptr}, {CmdSetup, "Set&up"}, {CmdExit, "E&xit"}});
+
+    QMenu* edit = menuBar()->addMenu("&Edit");
+    fill(edit, {{CmdUndo, "&Undo\tCtrl+Z (Alt+Backspace)"}, {0, nullptr}, {CmdCut, "Cu&t\tCtrl+X"},
+                {CmdCopy, "&Copy\tCtrl+C"}, {CmdPaste, "&Paste\tCtrl+V"}, {CmdPasteAsNew, "Paste as &new document"},
+                {CmdClear, "C&lear\tDel"}, {CmdSelectAll, "&Select All"}, {0, nullptr}});
+    QMenu* hide = edit->addMenu("&Hide");
+    fill(hide, {{CmdHideToolBox, "Hide &tool box"}, {CmdHideSettings, "Hide &settings"}});
+    actions_[CmdHideToolBox]->setCheckable(true);
+    actions_[CmdHideSettings]->setCheckable(true);
+    fill(edit, {{0, nullptr}, {CmdCopyTo, "Copy t&o"}, {CmdPasteFrom, "P&aste from..."},
+                {CmdScrapbookAdd, "Add to scrap&book"}, {CmdScrapbookPaste, "Paste from scrapboo&k"},
+                {CmdGridActive, "&Grid active"}, {CmdGridSettings, "G&rid settings"}, {CmdShadows, "Shado&ws"}});
+    actions_[CmdGridActive]->setCheckable(true);
+
+    QMenu* image = menuBar()->addMenu("&Image");
+    fill(image, {{CmdAttributes, "&Attributes"}});
+    QMenu* convert = image->addMenu("&Convert to");
+    fill(convert, {{CmdToTrueColour, "&True color"}, {CmdToGreyscale, "&Greyscale"}, {CmdToPaletted, "&Paletted"},
+                   {CmdToMono, "&Mono"}});
+    fill(image, {{CmdAdjust, "Ad&just"}, {CmdDarkroom, "Photgraphy &Darkroom"}});
+    QMenu* pin = image->addMenu("&Pin");
+    fill(pin, {{CmdPin, "&Pin to favourites"}, {CmdUnpin, "&Unpin from favourites"}});
+
+    windowMenu_ = menuBar()->addMenu("&Window");
+    fill(windowMenu_, {{CmdCascade, "&Cascade\tShift+F5"}, {CmdTile, "&Tile\tShift+F4"},
+                       {CmdArrangeIcons, "&Arrange Icons"}, {0, nullptr}, {CmdDuplicate, "&Duplicate\tCtrl+D"}});
+    connect(windowMenu_, &QMenu::aboutToShow, this, &TamskPaint::FillWindowMenu);
+
+    QMenu* help = menuBar()->addMenu("&Help");
+    fill(help, {{CmdContents, "&Contents"}, {CmdManual, "&Manual"}, {CmdTipOfTheDay, "&Tip of the day"},
+                {0, nullptr}, {CmdSystemInformation, "&System information"}, {CmdAbout, "&About"}});
+
+    // The accelerator table: these keys work wherever the focus is. A key whose
+    // menu item is greyed does nothing, as with the menu.
+    const std::pair<const char*, int> accelerators[] = {
+        {"Ctrl+C", CmdCopy}, {"Ctrl+Insert", CmdCopy}, {"Ctrl+V", CmdPaste}, {"Shift+Insert", CmdPaste},
+        {"Ctrl+X", CmdCut}, {"Shift+Delete", CmdCut}, {"Ctrl+N", CmdNew}, {"Ctrl+O", CmdOpen},
+        {"Ctrl+S", CmdSave}, {"Ctrl+Z", CmdUndo}, {"Alt+Backspace", CmdUndo}, {"Delete", CmdDelete},
+    };
+    for (const auto& [keys, id] : accelerators) {
+        auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(keys)), this);
+        shortcut->setContext(Qt::ApplicationShortcut);
+        shortcut->setObjectName(QStringLiteral("Accelerator %1").arg(keys));
+        connect(shortcut, &QShortcut::activated, this, [this, id = id] {
+            QAction* action = Action(id);
+            if (!action || action->isEnabled())
+                Command(id);
+        });
+    }
+}
+
+void TamskPaint::BuildToolBar()
+{
+    QToolBar* bar = addToolBar("Tool bar");
+    bar->setObjectName("TamskPaintBar");
+    bar->setMovable(false);
+    bar->setFloatable(false);
+
+    zoomList_ = new QComboBox(bar);
+    zoomList_->setObjectName("701");
+    for (int z : ZoomTable)
+        zoomList_->addItem(QStringLiteral("%1 percent").arg(z));
+    zoomList_->setCurrentIndex(ZoomIndex100);
+    connect(zoomList_, &QComboBox::activated, this, [this](int index) {
+        if (TamskPaintTask* task = CurrentTask())
+            task->SetZoomIndex(index);
+    });
+    bar->addWidget(zoomList_);
+
+    auto* blendLabel = new QLabel(" Blend mode: ", bar);
+    blendLabel->setObjectName("20702");
+    bar->addWidget(blendLabel);
+    blendList_ = new QComboBox(bar);
+    blendList_->setObjectName("702");
+    blendList_->addItems(QString("Normal;Lighten;Darken;Multiply;Average;Add;Subtract;Difference;Negate;Screen;"
+                                 "Exclude;Overlay;Soft light;Hard light;Liquid light;Vivid light;Point light;"
+                                 "Extreme mix;Reflect;Dodge;Burn;Extreme dodge;Extreme burn")
+                             .split(';'));
+    blendList_->setEnabled(false);
+    connect(blendList_, &QComboBox::activated, this, [this](int index) {
+        if (TamskPaintTask* task = CurrentTask())
+            task->Task().blendMode = std::clamp(index, 0, 22);
+    });
+    bar->addWidget(blendList_);
+}
+
+void TamskPaint::BuildStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    bar->setObjectName("TamskPaintStatusBar");
+    coordinateField_ = new QLabel(bar);
+    coordinateField_->setObjectName(QString::number(StatusCoordinateField));
+    coordinateField_->setMinimumWidth(260);
+    bar->addPermanentWidget(coordinateField_);
+}
+
+void TamskPaint::SetStatusText(int field, const QString& text)
+{
+    if (field == StatusCoordinateField && coordinateField_)
+        coordinateField_->setText(text);
+}
+
+QString TamskPaint::StatusText(int field) const
+{
+    return field == StatusCoordinateField && coordinateField_ ? coordinateField_->text() : QString();
+}
+
+void TamskPaint::RefreshStatusBar()
+{
+    PostWindowMessage(statusBar(), MsgStart);
+    statusBar()->update();
+}
+
+void TamskPaint::SelectZoom(int zoomIndex)
+{
+    const QSignalBlocker block(zoomList_);
+    zoomList_->setCurrentIndex(std::clamp(zoomIndex, 0, 9));
+}
+
+int TamskPaint::ToolBoxWidth() const
+{
+    const QWidget* box = findChild<QWidget*>("TamskPaintToolbox");
+    return box ? box->frameGeometry().width() : 0;
+}
+
+QString TamskPaint::UntitledName()
+{
+    QString name = LoadString(StrUntitledName);
+    name.replace("%u", QString::number(untitledCounter_++));
+    name.replace("%s", Config.DefaultFileExtension);
+    return name;
+}
+
+QString TamskPaint::NewDocumentPath()
+{
+    QString folder = Config.OpenPath;
+    if (!folder.isEmpty() && !folder.endsWith('/'))
+        folder += '/';
+    return folder + UntitledName();
+}
+
+QList<TamskPaintTask*> TamskPaint::TaskWindows() const
+{
+    QList<TamskPaintTask*> tasks;
+    for (QMdiSubWindow* sub : workspace_->subWindowList(QMdiArea::CreationOrder))
+        if (auto* task = qobject_cast<TamskPaintTask*>(sub->widget()))
+            tasks << task;
+    return tasks;
+}
+
+TamskPaintTask* TamskPaint::CurrentTask() const
+{
+    // currentSubWindow, not activeSubWindow: the latter is null while a floating
+    // window or a dialog has the focus.
+    QMdiSubWindow* sub = workspace_->currentSubWindow();
+    return sub ? qobject_cast<TamskPaintTask*>(sub->widget()) : nullptr;
+}
+
+TamskPaintTask* TamskPaint::CreateTaskWindow(const QString& path)
+{
+    auto* task = new TamskPaintTask(this);
+    if (!InitTaskData(task->Task(), path)) {
+        delete task;
+        ShowMessage(this, StrMemoryError);
+        return nullptr;
+    }
+    const int existing = static_cast<int>(TaskWindows().size());
+    QMdiSubWindow* sub = workspace_->addSubWindow(task);
+    if (!sub) {
+        delete task;
+        ShowMessage(this, StrTaskWindowError);
+        return nullptr;
+    }
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setObjectName("TaskSubWindow");
+    task->UpdateTitle();
+    sub->resize(180, 180);
+
+    // Zoom steps in the window's own menu; Size has no use there.
+    QMenu* system = sub->systemMenu();
+    for (QAction* a : system->actions())
+        if (a->text().remove('&').startsWith("Size"))
+            system->removeAction(a);
+    system->addSeparator();
+    for (int i = 0; i < 10; ++i) {
+        QAction* a = system->addAction(QStringLiteral("%1 percent").arg(ZoomTable[static_cast<std::size_t>(i)]));
+        a->setData(CmdZoomStep0 + i);
+        a->setCheckable(true);
+        a->setChecked(i == task->Task().view.zoomIndex);
+        connect(a, &QAction::triggered, task, [this, task, i] {
+            // The same path as choosing the step in the tool bar's zoom list.
+            SelectZoom(i);
+            task->SetZoomIndex(i);
+        });
+    }
+
+    // Cascade slot: the eleventh window lands where the first did.
+    const int k = existing % 10;
+    const int step = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth) +
+                     style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    sub->move(k * step + ToolBoxWidth(), k * step);
+    sub->show();
+    workspace_->setActiveSubWindow(sub);
+    PostWindowMessage(task, MsgUpdateCommands);
+    if (QAction* grid = Action(CmdGridActive))
+        grid->setChecked(task->Task().grid.active);
+    return task;
+}
+
+void TamskPaint::TaskWindowDestroyed(TamskPaintTask*)
+{
+    if (!workspace_)
+        return;
+    // The window is still in the workspace's list while it goes; recompute once it has.
+    QMetaObject::invokeMethod(this, [this] {
+        UpdateDocumentCommands();
+        if (!CurrentTask())
+            blendList_->setEnabled(false);
+        SetStatusText(StatusCoordinateField, QString());
+    }, Qt::QueuedConnection);
+}
+
+void TamskPaint::UpdateDocumentCommands()
+{
+    TamskPaintTask* task = workspace_ ? CurrentTask() : nullptr;
+    const bool picture = task && task->Task().picture;
+    for (int id : DocumentCommands)
+        if (QAction* a = Action(id))
+            a->setEnabled(picture);
+    if (!picture)
+        return;
+    const TaskData& t = task->Task();
+    Action(CmdUndo)->setEnabled(t.undo.available);
+    const int kind = t.imageKind;
+    Action(CmdToTrueColour)->setEnabled(kind != KindTrueColour);
+    Action(CmdToGreyscale)->setEnabled(kind != KindGreyScale);
+    Action(CmdToPaletted)->setEnabled(kind != KindPaletteColour);
+    Action(CmdToMono)->setEnabled(kind != KindMono);
+    Action(CmdGridActive)->setChecked(t.grid.active);
+}
+
+void TamskPaint::UpdatePasteCommands()
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    const bool image = data && data->hasImage();
+    const bool text = data && data->hasText();
+    if (QAction* a = Action(CmdPaste))
+        a->setEnabled(image || text);
+    if (QAction* a = Action(CmdPasteAsNew))
+        a->setEnabled(image);
+}
+
+void TamskPaint::OnSubWindowActivated(QMdiSubWindow* sub)
+{
+    auto* task = sub ? qobject_cast<TamskPaintTask*>(sub->widget()) : nullptr;
+    RefreshStatusBar();
+    if (!task)
+        return;
+    const TaskData& t = task->Task();
+    UpdateDocumentCommands();
+    SelectZoom(t.view.zoomIndex);
+    if (QWidget* box = findChild<QWidget*>("TamskPaintToolbox"))
+        PostWindowMessage(box, MsgSelectTool, t.tool);
+    // Blending is for true colour and the tools that paint areas.
+    static constexpr int blendTools[] = {0, 1, 2, 11, 12, 13, 14, 15, 16};
+    const bool blendTool = std::find(std::begin(blendTools), std::end(blendTools), t.tool) != std::end(blendTools);
+    blendList_->setEnabled(t.picture && ImageDepth(t.picture.Data()) == 24 && blendTool);
+    const QSignalBlocker block(blendList_);
+    blendList_->setCurrentIndex(std::clamp(t.blendMode, 0, 22));
+    if (auto* overlay = qobject_cast<QWidget*>(t.overlay.data()))
+        overlay->setFocus();
+}
+
+void TamskPaint::FillWindowMenu()
+{
+    for (QAction* a : windowMenu_->actions())
+        if (a->data().toInt() >= CmdFirstTaskWindow || a->objectName() == "TaskListSeparator")
+            windowMenu_->removeAction(a), a->deleteLater();
+    const QList<TamskPaintTask*> tasks = TaskWindows();
+    if (tasks.isEmpty())
+        return;
+    windowMenu_->addSeparator()->setObjectName("TaskListSeparator");
+    int id = CmdFirstTaskWindow;
+    int number = 1;
+    for (TamskPaintTask* task : tasks) {
+        QAction* a = windowMenu_->addAction(QStringLiteral("&%1 %2").arg(number++).arg(task->Task().fileName));
+        a->setData(id++);
+        a->setCheckable(true);
+        a->setChecked(task == CurrentTask());
+        QPointer<QMdiSubWindow> sub = task->SubWindow();
+        connect(a, &QAction::triggered, this, [this, sub] {
+            if (!sub)
+                return;
+            if (sub->isMinimized())
+                sub->showNormal();
+            workspace_->setActiveSubWindow(sub);
+        });
+    }
+}
+
+void TamskPaint::ArrangeIcons()
+{
+    // Minimised windows in a row along the bottom of the workspace, left to right.
+    const QSize area = workspace_->viewport()->size();
+    int x = 0;
+    int y = area.height();
+    for (QMdiSubWindow* sub : workspace_->subWindowList(QMdiArea::CreationOrder)) {
+        if (!sub->isMinimized())
+            continue;
+        const QSize size = sub->size();
+        if (x > 0 && x + size.width() > area.width()) {
+            x = 0;
+            y -= size.height();
+        }
+        if (x == 0 && y == area.height())
+            y -= size.height();
+        sub->move(x, y);
+        x += size.width();
+    }
+}
+
+void TamskPaint::Open()
+{
+    QString path = pendingOpenPath_;
+    pendingOpenPath_.clear();
+    if (path.isEmpty() && AskOpenPathHandler)
+        path = AskOpenPathHandler(this);
+    if (!path.isEmpty() && OpenFileHandler)
+        OpenFileHandler(this, path, true);
+}
+
+void TamskPaint::OpenPictureAsDocument(const ImageBuffer& picture)
+{
+    TamskPaintTask* task = CreateTaskWindow(NewDocumentPath());
+    if (!task)
+        return;
+    ImageBuffer copy = DuplicateBlock(picture);
+    if (!copy) {
+        ShowMessage(this, StrMemoryError);
+        task->SubWindow()->close();
+        return;
+    }
+    TaskData& t = task->Task();
+    t.paperColour = 0xFFFFFF;
+    AttachPicture(t, std::move(copy));
+    task->SizeTaskWindowToPicture();
+    task->UpdateScrollBars();
+    UpdateDocumentCommands();
+}
+
+bool TamskPaint::QueueCommandLinePath(const QString& argument)
+{
+    QString path = argument;
+    path.remove('"');
+    if (path.isEmpty())
+        return false;
+    if (path.size() > 260) {
+        ShowMessageText(this, QStringLiteral("The path named on the command line is longer than 260 characters "
+                                             "and was not opened."));
+        return false;
+    }
+    pendingOpenPath_ = path;
+    QMetaObject::invokeMethod(this, [this] { Command(CmdOpen); }, Qt::QueuedConnection);
+    return true;
+}
+
+bool TamskPaint::CloseAllTaskWindows()
+{
+    for (QMdiSubWindow* sub : workspace_->subWindowList(QMdiArea::CreationOrder)) {
+        if (!sub->close())
+            return false;  // its user cancelled the save prompt
+    }
+    return true;
+}
+
+void TamskPaint::ShowAbout()
+{
+    QMessageBox::about(this, "About Vexley",
+                       QStringLiteral("Vexley %1\nA paint program for raster pictures.").arg(VEXLEY_VERSION));
+}
+
+void TamskPaint::Command(int id)
+{
+    if (id >= CmdFirstRecentFile && id < CmdFirstTaskWindow && RecentFileHandler) {
+        RecentFileHandler(this, id - CmdFirstRecentFile);
+        UpdateDocumentCommands();
+        return;
+    }
+    const auto frameHandler = FrameCommandHandlers.find(id);
+    switch (id) {
+    case CmdNew:
+        if (NewFileHandler)
+            NewFileHandler(this);
+        break;
+    case CmdOpen:
+        Open();
+        break;
+    case CmdExit:
+        if (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier)
+            WriteConfiguration();
+        else
+            close();
+        break;
+    case CmdQuit:
+        close();
+        break;
+    case CmdHideToolBox:
+    case CmdHideSettings: {
+        QWidget* w = findChild<QWidget*>(id == CmdHideToolBox ? "TamskPaintToolbox" : "TamskPaintSettings");
+        if (w) {
+            const bool hide = w->isVisible();
+            w->setVisible(!hide);
+            Action(id)->setChecked(hide);
+        }
+        break;
+    }
+    case CmdCascade:
+        workspace_->cascadeSubWindows();
+        break;
+    case CmdTile:
+        workspace_->tileSubWindows();
+        break;
+    case CmdArrangeIcons:
+        ArrangeIcons();
+        break;
+    case CmdAbout:
+    case CmdSystemInformation:
+    case CmdContents:
+    case CmdManual:
+    case CmdTipOfTheDay:
+        ShowAbout();
+        break;
+    default:
+        if (frameHandler != FrameCommandHandlers.end()) {
+            frameHandler->second(this);
+        } else if (TamskPaintTask* task = CurrentTask()) {
+            const auto taskHandler = TaskCommandHandlers.find(id);
+            if (!task->Command(id) && taskHandler != TaskCommandHandlers.end())
+                taskHandler->second(task);
+        }
+        break;
+    }
+    UpdateDocumentCommands();
+}
+
+bool TamskPaint::event(QEvent* e)
+{
+    switch (static_cast<int>(e->type())) {
+    case MsgOpenPicture: {
+        const auto* m = static_cast<WindowMessage*>(e);
+        if (const auto* picture = reinterpret_cast<const ImageBuffer*>(m->lParam))
+            OpenPictureAsDocument(*picture);
+        return true;
+    }
+    case MsgStart: {
+        const auto* m = static_cast<WindowMessage*>(e);
+        if (m->wParam == 1 && m->lParam && OpenFileHandler)
+            OpenFileHandler(this, *reinterpret_cast<const QString*>(m->lParam), false);
+        return true;
+    }
+    case MsgFocusControl:
+        if (TamskPaintTask* task = CurrentTask())
+            task->setFocus();
+        return true;
+    default:
+        return QMainWindow::event(e);
+    }
+}
+
+bool TamskPaint::eventFilter(QObject* watched, QEvent* e)
+{
+    // Files dropped on the workspace open as documents.
+    if (watched == workspace_->viewport()) {
+        if (e->type() == QEvent::DragEnter) {
+            auto* drag = static_cast<QDragEnterEvent*>(e);
+            if (drag->mimeData()->hasUrls()) {
+                drag->acceptProposedAction();
+                return true;
+            }
+        } else if (e->type() == QEvent::Drop) {
+            auto* drop = static_cast<QDropEvent*>(e);
+            for (const QUrl& url : drop->mimeData()->urls())
+                if (url.isLocalFile() && OpenFileHandler)
+                    OpenFileHandler(this, url.toLocalFile(), true);
+            drop->acceptProposedAction();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, e);
+}
+
+void TamskPaint::SaveFrameGeometry()
+{
+    Config.StartMaximized = isMaximized() ? 1 : 0;
+    if (isMaximized() || isMinimized())
+        return;
+    const QRect r = frameGeometry();
+    const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize(1920, 1080);
+    Config.StickyWindowLeft = static_cast<std::uint32_t>(std::max(r.left(), 0));
+    Config.StickyWindowTop = static_cast<std::uint32_t>(std::max(r.top(), 0));
+    Config.StickyWindowRight = static_cast<std::uint32_t>(std::min(r.right() + 1, screen.width()));
+    Config.StickyWindowBottom = static_cast<std::uint32_t>(std::min(r.bottom() + 1, screen.height()));
+}
+
+void TamskPaint::RestoreFrameGeometry()
+{
+    const std::uint32_t l = Config.StickyWindowLeft, t = Config.StickyWindowTop;
+    const std::uint32_t r = Config.StickyWindowRight, b = Config.StickyWindowBottom;
+    if (l == Unset || t == Unset || r == Unset || b == Unset)
+        return;
+    const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize(1920, 1080);
+    const int left = static_cast<int>(l), top = static_cast<int>(t);
+    const int width = std::max(std::min(static_cast<int>(r) - left, screen.width() - left), 620);
+    const int height = std::max(std::min(static_cast<int>(b) - top, screen.height() - top), 460);
+    const int x = std::max(std::min(left, screen.width() - 620), 0);
+    const int y = std::max(std::min(top, screen.height() - 460), 0);
+    resize(width, height);
+    move(x, y);
+}
+
+void TamskPaint::showEvent(QShowEvent* e)
+{
+    QMainWindow::showEvent(e);
+    if (!geometryRestored_) {
+        geometryRestored_ = true;
+        RestoreFrameGeometry();
+        lastPosition_ = pos();
+    }
+}
+
+void TamskPaint::moveEvent(QMoveEvent* e)
+{
+    QMainWindow::moveEvent(e);
+    // The floating windows follow the frame.
+    const QPoint delta = pos() - lastPosition_;
+    lastPosition_ = pos();
+    if (delta.isNull())
+        return;
+    const std::intptr_t packed = (static_cast<std::uint16_t>(delta.y()) << 16) | static_cast<std::uint16_t>(delta.x());
+    for (const char* name : {"TamskPaintSettings", "TamskPaintToolbox"})
+        if (QWidget* w = findChild<QWidget*>(name))
+            SendWindowMessage(w, MsgFrameMoved, 0, packed);
+}
+
+void TamskPaint::closeEvent(QCloseEvent* e)
+{
+    SaveFrameGeometry();
+    WriteConfiguration();
+    if (!CloseAllTaskWindows()) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+}

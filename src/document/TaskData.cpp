@@ -1,0 +1,75 @@
+#include "document/TaskData.h"
+
+#include "app/Configuration.h"
+
+#include <algorithm>
+#include <utility>
+
+bool InitTaskData(TaskData& task, const QString& fileName)
+{
+    if (fileName.size() >= MaximumPathLength)
+        return false;
+    task = TaskData{};
+    task.fileName = fileName;
+    SeedToolSettings(task.settings);
+    task.paintColour = Config.DefaultPaintColour & 0xFFFFFF;
+    task.fillColour = Config.DefaultFillColour & 0xFFFFFF;
+    task.paperColour = Config.DefaultPaperColour & 0xFFFFFF;
+    task.fillType = Config.DefaultFillType;
+    task.view.zoomIndex = static_cast<int>(std::min<std::uint32_t>(Config.DefaultViewMode, 9));
+    task.undo.maximum = static_cast<int>(std::clamp<std::uint32_t>(Config.UndoLevelMaximum, 3, 32));
+    task.grid.active = Config.DefaultGridActive != 0;
+    task.grid.shown = Config.DefaultGridShow != 0;
+    task.grid.horizontal = static_cast<int>(std::clamp<std::uint32_t>(Config.DefaultGridHorizontal, 4, 128));
+    task.grid.vertical = static_cast<int>(std::clamp<std::uint32_t>(Config.DefaultGridVertical, 4, 128));
+    return true;
+}
+
+namespace {
+
+std::uint32_t IntoPictureTerms(const ImageBuffer& picture, ImageKind kind, std::uint32_t colour)
+{
+    const int r = colour & 0xFF, g = (colour >> 8) & 0xFF, b = (colour >> 16) & 0xFF;
+    if (kind == KindTrueColour)
+        return colour & 0xFFFFFF;
+    PaletteTriplets triplets{};
+    int depth = 0;
+    GetImageBufferInfo(picture, nullptr, nullptr, &depth, &triplets);
+    const int count = depth <= 8 ? (1 << depth) : 0;
+    return static_cast<std::uint32_t>(NearestPaletteColour(r, g, b, triplets, count));
+}
+
+} // namespace
+
+void BringColoursIntoPictureTerms(TaskData& task)
+{
+    if (!task.picture || task.imageKind == KindTrueColour || task.imageKind == KindNone)
+        return;
+    task.paintColour = IntoPictureTerms(task.picture, task.imageKind, task.paintColour);
+    task.fillColour = IntoPictureTerms(task.picture, task.imageKind, task.fillColour);
+    task.paperColour = IntoPictureTerms(task.picture, task.imageKind, task.paperColour);
+}
+
+void AttachPicture(TaskData& task, ImageBuffer picture)
+{
+    task.picture = std::move(picture);
+    task.imageKind = ClassifyImageKind(task.picture);
+    BringColoursIntoPictureTerms(task);
+}
+
+std::uint32_t TaskColourValue(const TaskData& task, std::uint32_t colour)
+{
+    if (task.imageKind == KindTrueColour || !task.picture)
+        return colour & 0xFFFFFF;
+    PaletteTriplets triplets{};
+    GetImageBufferInfo(task.picture, nullptr, nullptr, nullptr, &triplets);
+    const std::size_t i = (colour & 0xFF) * 3;
+    return triplets[i] | (triplets[i + 1] << 8) | (static_cast<std::uint32_t>(triplets[i + 2]) << 16);
+}
+
+void PushUndo(TaskData& task)
+{
+    PushUndo(task.undo, task.picture,
+             UndoState{task.modified ? 1u : 0u, static_cast<std::uint32_t>(task.tool), task.paintColour,
+                       task.fillColour, task.paperColour});
+}

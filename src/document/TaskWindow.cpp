@@ -1,0 +1,408 @@
+#include "document/TaskWindow.h"
+
+#include "app/Commands.h"
+#include "app/Configuration.h"
+#include "app/Frame.h"
+#include "app/Messages.h"
+#include "app/StringTable.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QScrollBar>
+#include <QStyle>
+#include <algorithm>
+
+namespace {
+constexpr int MinimumTaskSize = 128;
+}
+
+TamskPaintTask::TamskPaintTask(TamskPaint* frame, QWidget* parent) : QAbstractScrollArea(parent), frame_(frame)
+{
+    setObjectName("TamskPaintTask");
+    setAttribute(Qt::WA_DeleteOnClose);
+    // Both bars always there; a range of 0 only disables them.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    viewport()->setMouseTracking(true);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    setFrameShape(QFrame::NoFrame);
+    setMinimumSize(1, 1);
+}
+
+TamskPaintTask::~TamskPaintTask()
+{
+    // The overlay is a child of the client area and goes with it; the record's
+    // pictures and undo levels are freed with the record.
+    ClearUndo(task_.undo);
+    if (frame_)
+        frame_->TaskWindowDestroyed(this);
+}
+
+QMdiSubWindow* TamskPaintTask::SubWindow() const
+{
+    return qobject_cast<QMdiSubWindow*>(parentWidget());
+}
+
+ViewPoint TamskPaintTask::ClientToPicture(QPoint client) const
+{
+    // Mouse coordinates arrive as signed 16-bit values.
+    return ::ClientToPicture(task_.view, static_cast<std::int16_t>(client.x()), static_cast<std::int16_t>(client.y()));
+}
+
+QPoint TamskPaintTask::PictureToClient(int x, int y) const
+{
+    const ViewPoint p = ::PictureToClient(task_.view, x, y);
+    return {p.x, p.y};
+}
+
+QRect TamskPaintTask::PictureClientRect() const
+{
+    if (!task_.picture)
+        return {};
+    const QRect picture(0, 0, ScaleToScreen(task_.view, ImageWidth(task_.picture.Data())),
+                        ScaleToScreen(task_.view, ImageHeight(task_.picture.Data())));
+    return picture.intersected(viewport()->rect());
+}
+
+void TamskPaintTask::UpdateTitle()
+{
+    setWindowTitle(task_.fileName);
+    if (auto* sub = SubWindow())
+        sub->setWindowTitle(task_.fileName);
+}
+
+void TamskPaintTask::UpdateScrollBars(int horizontal, int vertical)
+{
+    updatingScrollBars_ = true;
+    QScrollBar* bars[2] = {horizontalScrollBar(), verticalScrollBar()};
+    const int positions[2] = {horizontal, vertical};
+    for (int i = 0; i < 2; ++i) {
+        int max = 0;
+        if (task_.picture) {
+            const int length = i == 0 ? ImageWidth(task_.picture.Data()) : ImageHeight(task_.picture.Data());
+            const int client = i == 0 ? viewport()->width() : viewport()->height();
+            max = ScrollRange(task_.view, length, client);
+        }
+        bars[i]->setRange(0, std::max(max, 0));
+        bars[i]->setEnabled(max > 0);
+        bars[i]->setSingleStep(1);
+        bars[i]->setPageStep(std::max(max / 8, 1));
+        bars[i]->setValue(std::clamp(positions[i], 0, std::max(max, 0)));
+    }
+    task_.view.scrollX = horizontalScrollBar()->value();
+    task_.view.scrollY = verticalScrollBar()->value();
+    updatingScrollBars_ = false;
+    viewport()->update();
+}
+
+void TamskPaintTask::scrollContentsBy(int, int)
+{
+    if (updatingScrollBars_)
+        return;
+    const int x = horizontalScrollBar()->value(), y = verticalScrollBar()->value();
+    if (x == task_.view.scrollX && y == task_.view.scrollY)
+        return;
+    task_.view.scrollX = x;
+    task_.view.scrollY = y;
+    viewport()->update();
+    PostWindowMessage(task_.overlay, MsgScrolled);
+}
+
+void TamskPaintTask::resizeEvent(QResizeEvent* e)
+{
+    QAbstractScrollArea::resizeEvent(e);
+    // Resizing returns the view to the picture's top-left corner.
+    UpdateScrollBars();
+    PostWindowMessage(task_.overlay, MsgResized);
+}
+
+void TamskPaintTask::SetZoomIndex(int index)
+{
+    if (index < 0)
+        return;
+    const int old = task_.view.zoomIndex;
+    const int sx = task_.view.scrollX, sy = task_.view.scrollY;
+    task_.view.zoomIndex = std::min(index, 9);
+    if (frame_)
+        frame_->SelectZoom(task_.view.zoomIndex);
+    // The picture point at the view's top-left corner stays there.
+    UpdateScrollBars(sx, sy);
+    if (auto* sub = SubWindow()) {
+        for (QAction* a : sub->systemMenu()->actions()) {
+            const int id = a->data().toInt();
+            if (id >= CmdZoomStep0 && id < CmdZoomStep0 + 10)
+                a->setChecked(id - CmdZoomStep0 == task_.view.zoomIndex);
+        }
+    }
+    viewport()->update();
+    FitTaskWindow();
+    PostWindowMessage(task_.overlay, MsgZoomChanged, old, task_.view.zoomIndex);
+    if (auto* w = qobject_cast<QWidget*>(task_.overlay.data()))
+        w->setFocus();
+}
+
+// Window size for a client of the given size, with frame, caption and both bars.
+static QSize OuterSizeFor(const TamskPaintTask* task, QSize client)
+{
+    const QMdiSubWindow* sub = task->SubWindow();
+    const QSize extra = (sub ? sub->size() : task->size()) - task->viewport()->size();
+    return client + extra;
+}
+
+void TamskPaintTask::SizeTaskWindowToPicture()
+{
+    QMdiSubWindow* sub = SubWindow();
+    if (!sub || !task_.picture)
+        return;
+    QSize size = OuterSizeFor(this, QSize(ScaleToScreen(task_.view, ImageWidth(task_.picture.Data())),
+                                          ScaleToScreen(task_.view, ImageHeight(task_.picture.Data()))));
+    if (QMdiArea* area = sub->mdiArea())
+        size = size.boundedTo(area->viewport()->size());
+    sub->resize(size.expandedTo(QSize(MinimumTaskSize, MinimumTaskSize)));
+}
+
+void TamskPaintTask::FitTaskWindow()
+{
+    QMdiSubWindow* sub = SubWindow();
+    if (!sub || !task_.picture || !Config.AutoAdjustTaskWindow || sub->isMaximized() || sub->isMinimized())
+        return;
+    QSize size = OuterSizeFor(this, QSize(ScaleToScreen(task_.view, ImageWidth(task_.picture.Data())),
+                                          ScaleToScreen(task_.view, ImageHeight(task_.picture.Data()))));
+    if (QMdiArea* area = sub->mdiArea()) {
+        const QSize room = area->viewport()->size() - QSize(sub->x(), sub->y());
+        size = size.boundedTo(room);
+    }
+    sub->resize(size.expandedTo(QSize(MinimumTaskSize, MinimumTaskSize)));
+}
+
+void TamskPaintTask::PictureChanged()
+{
+    viewport()->update();
+}
+
+void TamskPaintTask::PictureChanged(const QRect& r)
+{
+    const QPoint a = PictureToClient(r.left(), r.top());
+    const QPoint b = PictureToClient(r.right() + 1, r.bottom() + 1);
+    viewport()->update(QRect(a, b).adjusted(-1, -1, 1, 1));
+}
+
+void TamskPaintTask::SetModified(bool modified)
+{
+    task_.modified = modified;
+}
+
+void TamskPaintTask::paintEvent(QPaintEvent* e)
+{
+    QPainter painter(viewport());
+    const QRect pictureRect = PictureClientRect();
+    // Everything outside the picture shows the 3D-face colour.
+    const QRegion outside = QRegion(e->rect()).subtracted(pictureRect);
+    for (const QRect& r : outside)
+        painter.fillRect(r, palette().color(QPalette::Button));
+    if (!task_.picture || pictureRect.isEmpty())
+        return;
+    // Only the rows and columns that reach the screen are converted.
+    const QRect dirty = e->rect().intersected(pictureRect);
+    if (dirty.isEmpty())
+        return;
+    const QImage view = RenderView(task_.picture, task_.view, pictureRect.width(), pictureRect.height(), task_.grid);
+    painter.drawImage(dirty.topLeft(), view, dirty);
+}
+
+bool TamskPaintTask::viewportEvent(QEvent* e)
+{
+    return QAbstractScrollArea::viewportEvent(e);
+}
+
+void TamskPaintTask::mouseMoveEvent(QMouseEvent* e)
+{
+    const QPoint client = e->position().toPoint();
+    if (!PictureClientRect().contains(client))
+        viewport()->setCursor(Qt::ArrowCursor);
+    const ViewPoint p = ClientToPicture(client);
+    if (frame_)
+        frame_->SetStatusText(StatusCoordinateField, QString::asprintf("(%d,%d)", p.x, p.y));
+}
+
+void TamskPaintTask::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton && PressHandler) {
+        PressHandler(this, e);
+        return;
+    }
+    QAbstractScrollArea::mousePressEvent(e);
+}
+
+void TamskPaintTask::wheelEvent(QWheelEvent* e)
+{
+    // Ctrl with the wheel steps through the zoom table.
+    if (e->modifiers() & Qt::ControlModifier) {
+        const int step = e->angleDelta().y() > 0 ? 1 : e->angleDelta().y() < 0 ? -1 : 0;
+        const int next = task_.view.zoomIndex + step;
+        if (step != 0 && next >= 0 && next <= 9)
+            SetZoomIndex(next);
+        e->accept();
+        return;
+    }
+    QAbstractScrollArea::wheelEvent(e);
+}
+
+void TamskPaintTask::closeEvent(QCloseEvent* e)
+{
+    if (task_.modified) {
+        QMessageBox box(QMessageBox::Question, "Message", QString(),
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+        box.setText(LoadString(StrClosePrompt).replace("%s", task_.fileName));
+        const int answer = box.exec();
+        if (answer == QMessageBox::Cancel) {
+            e->ignore();
+            return;
+        }
+        // A save that fails or is cancelled keeps the window, as Cancel does.
+        if (answer == QMessageBox::Yes && !(SaveHandler && SaveHandler(this, false))) {
+            e->ignore();
+            return;
+        }
+    }
+    e->accept();
+}
+
+bool TamskPaintTask::event(QEvent* e)
+{
+    switch (static_cast<int>(e->type())) {
+    case MsgModified:
+        task_.modified = true;
+        return true;
+    case MsgClearModified:
+        task_.modified = false;
+        return true;
+    case MsgUpdateCommands:
+        if (frame_)
+            frame_->UpdateDocumentCommands();
+        return true;
+    default:
+        return QAbstractScrollArea::event(e);
+    }
+}
+
+void TamskPaintTask::Undo()
+{
+    if (CommitOverlayHandler)
+        CommitOverlayHandler(this);
+    UndoState state;
+    switch (PopUndo(task_.undo, task_.picture, state)) {
+    case UndoResult::Empty:
+        QMessageBox::warning(this, "Message", LoadString(StrUndoInternalError));
+        return;
+    case UndoResult::NoPicture:
+        // The level's copy had failed: keep the picture rather than lose it.
+        QMessageBox::warning(this, "Message", LoadString(StrMemoryError));
+        break;
+    case UndoResult::Restored:
+        task_.modified = state.modified != 0;
+        task_.tool = static_cast<int>(state.tool);
+        task_.paintColour = state.paint;
+        task_.fillColour = state.fill;
+        task_.paperColour = state.paper;
+        task_.imageKind = ClassifyImageKind(task_.picture);
+        break;
+    }
+    UpdateScrollBars(task_.view.scrollX, task_.view.scrollY);
+    viewport()->update();
+    FitTaskWindow();
+    if (frame_) {
+        frame_->RefreshStatusBar();
+        frame_->UpdateDocumentCommands();
+    }
+}
+
+void TamskPaintTask::ToggleGrid()
+{
+    if (QGuiApplication::keyboardModifiers() & Qt::ShiftModifier) {
+        Command(CmdGridSettings);
+        return;
+    }
+    task_.grid.active = !task_.grid.active;
+    if (Config.UpdateDefaults)
+        Config.DefaultGridActive = task_.grid.active ? 1 : 0;
+    if (frame_)
+        frame_->UpdateDocumentCommands();
+    viewport()->update();
+}
+
+bool TamskPaintTask::Duplicate()
+{
+    if (!frame_ || !task_.picture)
+        return false;
+    TamskPaintTask* copy = frame_->CreateTaskWindow(frame_->NewDocumentPath());
+    if (!copy) {
+        QMessageBox::warning(frame_, "Message", LoadString(StrBlockAccessError));
+        return false;
+    }
+    ImageBuffer picture = DuplicateBlock(task_.picture);
+    if (!picture) {
+        QMessageBox::warning(frame_, "Message", LoadString(StrMemoryError));
+        copy->SubWindow()->close();
+        return false;
+    }
+    TaskData& t = copy->Task();
+    // The copy keeps this window's colours, brought into its picture's terms.
+    t.paintColour = TaskColourValue(task_, task_.paintColour);
+    t.fillColour = TaskColourValue(task_, task_.fillColour);
+    t.paperColour = TaskColourValue(task_, task_.paperColour);
+    AttachPicture(t, std::move(picture));
+    t.modified = true;
+    copy->SizeTaskWindowToPicture();
+    copy->UpdateScrollBars();
+    frame_->UpdateDocumentCommands();
+    frame_->RefreshStatusBar();
+    return true;
+}
+
+bool TamskPaintTask::Command(int id)
+{
+    if (id >= CmdZoomStep0 && id < CmdZoomStep0 + 10) {
+        SetZoomIndex(id - CmdZoomStep0);
+        return true;
+    }
+    switch (id) {
+    case CmdUndo:
+        Undo();
+        return true;
+    case CmdGridActive:
+        ToggleGrid();
+        return true;
+    case CmdSave:
+        if (CommitOverlayHandler)
+            CommitOverlayHandler(this);
+        if (SaveHandler)
+            SaveHandler(this, false);
+        return true;
+    case CmdSaveAs:
+        if (CommitOverlayHandler)
+            CommitOverlayHandler(this);
+        if (SaveHandler)
+            SaveHandler(this, true);
+        return true;
+    case CmdClose:
+        if (auto* sub = SubWindow())
+            QMetaObject::invokeMethod(sub, &QWidget::close, Qt::QueuedConnection);
+        return true;
+    case CmdDuplicate:
+        Duplicate();
+        return true;
+    case CmdDelete:
+        // The key is consumed; the task window has no action for it.
+        return true;
+    default:
+        return false;
+    }
+}

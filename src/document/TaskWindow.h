@@ -1,0 +1,71 @@
+// The task window: one picture in the workspace, shown at a zoom with scroll bars.
+#pragma once
+
+#include "document/TaskData.h"
+
+#include <QAbstractScrollArea>
+#include <functional>
+
+class QMdiSubWindow;
+class TamskPaint;
+
+class TamskPaintTask : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit TamskPaintTask(TamskPaint* frame, QWidget* parent = nullptr);
+    ~TamskPaintTask() override;
+
+    TaskData& Task() { return task_; }
+    const TaskData& Task() const { return task_; }
+    TamskPaint* Frame() const { return frame_; }
+    QMdiSubWindow* SubWindow() const;
+
+    // Runs a document command; returns true when it was handled.
+    bool Command(int id);
+
+    // Client area: the viewport, where overlays lie at the origin.
+    QWidget* Client() const { return viewport(); }
+    ViewPoint ClientToPicture(QPoint client) const;
+    QPoint PictureToClient(int x, int y) const;
+    // The picture's on-screen rectangle, clipped to the client area.
+    QRect PictureClientRect() const;
+
+    void SetZoomIndex(int index);
+    void UpdateScrollBars(int horizontal = 0, int vertical = 0);
+    void SizeTaskWindowToPicture();
+    void FitTaskWindow();
+    void UpdateTitle();
+    // The stored picture changed: repaint (the whole view, or one picture rectangle).
+    void PictureChanged();
+    void PictureChanged(const QRect& pictureRect);
+    // Sets the modified flag as message 1229 does.
+    void SetModified(bool modified);
+    // Undo (50): commits the overlay, then takes the newest level back.
+    void Undo();
+
+    // The tool framework takes the left presses on the picture.
+    static inline std::function<void(TamskPaintTask*, QMouseEvent*)> PressHandler;
+    // The overlay commit before Save and Undo, set by the tool framework.
+    static inline std::function<void(TamskPaintTask*)> CommitOverlayHandler;
+    // Saving (57 and 104) and the close prompt go through the files layer.
+    static inline std::function<bool(TamskPaintTask*, bool askName)> SaveHandler;
+
+protected:
+    bool event(QEvent* e) override;
+    bool viewportEvent(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    bool Duplicate();
+    void ToggleGrid();
+
+    TamskPaint* frame_;
+    TaskData task_;
+    bool updatingScrollBars_ = false;
+};

@@ -1,0 +1,136 @@
+#include "document/Undo.h"
+#include "document/ViewMapping.h"
+#include "document/ViewRender.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+ViewState At(int percent, int sx = 0, int sy = 0)
+{
+    for (int i = 0; i < 10; ++i)
+        if (ZoomTable[static_cast<std::size_t>(i)] == percent)
+            return ViewState{i, sx, sy};
+    return {};
+}
+
+ImageBuffer TrueColour(int w, int h, std::uint32_t colour)
+{
+    ImageBuffer image = CreateImageBuffer(w, h, nullptr, 24);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            SetImagePixel(image.Data(), x, y, colour);
+    return image;
+}
+
+} // namespace
+
+TEST(ViewMapping, ClientToPictureTruncatesAtEveryZoom)
+{
+    struct Case { int percent, client, picture; } cases[] = {
+        {25, 7, 28}, {75, 1, 1}, {1600, 15, 0}, {1600, 16, 1}, {100, 123, 123}, {10, 3, 30}, {200, -3, -1},
+    };
+    for (const Case& c : cases) {
+        const ViewPoint p = ClientToPicture(At(c.percent, 5, 9), c.client, c.client);
+        EXPECT_EQ(p.x, c.picture + 5) << c.percent << "% client " << c.client;
+        EXPECT_EQ(p.y, c.picture + 9) << c.percent << "% client " << c.client;
+    }
+    EXPECT_EQ(PictureToClient(At(400, 2, 0), 5, 0), (ViewPoint{12, 0}));
+    EXPECT_EQ(ScaleToScreen(At(75), 10), 7);
+    EXPECT_EQ(ScaleToPicture(At(75), 7), 9);
+}
+
+TEST(ViewMapping, ScrollRangeAndSteps)
+{
+    // A picture narrower than the client has no range: the bar is disabled.
+    EXPECT_LE(ScrollRange(At(100), 300, 500), 0);
+    EXPECT_EQ(ScrollRange(At(200), 1000, 400), 800);  // (2000 - 400) * 100 / 200
+    EXPECT_EQ(ScrollPosition(10, 800, ScrollRequest::LineDown), 11);
+    EXPECT_EQ(ScrollPosition(10, 800, ScrollRequest::PageDown), 110);
+    EXPECT_EQ(ScrollPosition(10, 800, ScrollRequest::PageUp), 0);
+    EXPECT_EQ(ScrollPosition(0, 800, ScrollRequest::ThumbTrack, 900), 800);
+    EXPECT_EQ(ScrollPosition(0, -5, ScrollRequest::LineDown), 0);
+}
+
+TEST(ViewRender, StretchTakesSourceAtScrollPlusIndexTimes100OverZoom)
+{
+    ImageBuffer image = CreateImageBuffer(10, 4, nullptr, 24);
+    for (int x = 0; x < 10; ++x)
+        SetImagePixel(image.Data(), x, 1, static_cast<std::uint32_t>(x * 20));  // red ramp on row 1
+    const QImage view = RenderView(image, At(200, 3, 1), 100, 100, GridMarks{});
+    ASSERT_EQ(view.width(), 14);  // (10 - 3) * 2
+    ASSERT_EQ(view.height(), 6);  // (4 - 1) * 2
+    for (int i = 0; i < view.width(); ++i)
+        EXPECT_EQ(qRed(view.pixel(i, 0)), (3 + i / 2) * 20) << i;
+    // Clipped to the client area.
+    EXPECT_EQ(RenderView(image, At(1600), 50, 30, GridMarks{}).size(), QSize(50, 30));
+}
+
+TEST(ViewRender, GridMarksAreInvertedInTheCopyOnlyAndOnlyFrom100Percent)
+{
+    ImageBuffer image = TrueColour(16, 16, 0x102030);
+    const ImageBuffer before = DuplicateBlock(image);
+    const GridMarks grid{true, true, 8, 4};
+    const QImage view = RenderView(image, At(100), 100, 100, grid);
+    EXPECT_EQ(view.pixel(0, 0), qRgb(0xFF - 0x30, 0xFF - 0x20, 0xFF - 0x10));
+    EXPECT_EQ(view.pixel(8, 4), view.pixel(0, 0));
+    EXPECT_EQ(view.pixel(1, 0), qRgb(0x30, 0x20, 0x10));
+    EXPECT_EQ(view.pixel(8, 2), qRgb(0x30, 0x20, 0x10));
+    EXPECT_EQ(std::memcmp(image.Data(), before.Data(), image.Size()), 0);
+    const QImage shrunk = RenderView(image, At(50), 100, 100, grid);
+    EXPECT_EQ(shrunk.pixel(0, 0), qRgb(0x30, 0x20, 0x10));
+    const QImage hidden = RenderView(image, At(100), 100, 100, GridMarks{true, false, 8, 4});
+    EXPECT_EQ(hidden.pixel(0, 0), qRgb(0x30, 0x20, 0x10));
+}
+
+TEST(ViewRender, ShrinkingMonoKeepsThinWhiteLines)
+{
+    PaletteTriplets bw{};
+    MakeStandardPalette(&bw, 0);
+    ImageBuffer image = CreateImageBuffer(40, 40, &bw, 1);
+    for (int y = 0; y < 40; ++y)
+        SetImagePixel(image.Data(), 13, y, 1);  // one white column on black
+    const QImage view = RenderView(image, At(10), 100, 100, GridMarks{});
+    ASSERT_EQ(view.width(), 4);
+    EXPECT_EQ(view.pixel(1, 2), qRgb(255, 255, 255));
+    EXPECT_EQ(view.pixel(0, 2), qRgb(0, 0, 0));
+}
+
+TEST(UndoStack, KeepsTheNewestLevelsUpToTheMaximum)
+{
+    UndoStack stack;
+    stack.maximum = 3;
+    ImageBuffer picture = TrueColour(2, 2, 0);
+    for (std::uint32_t i = 1; i <= 4; ++i) {
+        SetImagePixel(picture.Data(), 0, 0, i);
+        PushUndo(stack, picture, UndoState{i % 2, i, i * 10, i * 20, i * 30});
+    }
+    EXPECT_EQ(stack.count, 3);
+    for (std::uint32_t expected = 4; expected >= 2; --expected) {
+        UndoState state;
+        ASSERT_EQ(PopUndo(stack, picture, state), UndoResult::Restored);
+        EXPECT_EQ(GetImagePixel(picture.Data(), 0, 0), expected);
+        EXPECT_EQ(state.tool, expected);
+        EXPECT_EQ(state.modified, expected % 2);
+        EXPECT_EQ(state.paper, expected * 30);
+        EXPECT_EQ(stack.available, expected > 2);
+    }
+    UndoState state;
+    EXPECT_EQ(PopUndo(stack, picture, state), UndoResult::Empty);
+    EXPECT_EQ(GetImagePixel(picture.Data(), 0, 0), 2);
+}
+
+TEST(UndoStack, ALevelWhoseCopyFailedKeepsTheCurrentPicture)
+{
+    UndoStack stack;
+    ImageBuffer none;
+    PushUndo(stack, none, UndoState{});  // a copy of nothing fails like an exhausted copy
+    EXPECT_EQ(stack.count, 1);
+    EXPECT_EQ(NewestUndoImage(stack), nullptr);
+    ImageBuffer picture = TrueColour(2, 2, 0xABCDEF);
+    UndoState state;
+    EXPECT_EQ(PopUndo(stack, picture, state), UndoResult::NoPicture);
+    EXPECT_EQ(GetImagePixel(picture.Data(), 1, 1), 0xABCDEF);
+    EXPECT_EQ(stack.count, 0);
+    EXPECT_FALSE(stack.available);
+}
