@@ -120,6 +120,13 @@ QCheckBox* Check(const char* label)
     return new QCheckBox(QString::fromUtf8(label));
 }
 
+QComboBox* FittedList()
+{
+    auto* list = new QComboBox;
+    list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    return list;
+}
+
 } // namespace
 
 SetupDialog::SetupDialog(QWidget* parent) : QDialog(parent)
@@ -227,10 +234,10 @@ QWidget* SetupDialog::BuildFilesPage()
     auto* fields = new QFormLayout;
     for (const SpinItem& item : spins)
         fields->addRow(item.label, Bind(item.id, new SetupSpinBox));
-    fields->addRow("Default file extension:", Bind(131, new QComboBox));
+    fields->addRow("Default file extension:", Bind(131, FittedList()));
     fields->addRow(QString(), Bind(146, Check("WebP lossless")));
-    fields->addRow("JPEG subsample options:", Bind(138, new QComboBox));
-    fields->addRow("Tool box help mode:", Bind(137, new QComboBox));
+    fields->addRow("JPEG subsample options:", Bind(138, FittedList()));
+    fields->addRow("Tool box help mode:", Bind(137, FittedList()));
 
     auto* layout = new QHBoxLayout(page);
     layout->addLayout(checkGrid);
@@ -264,7 +271,10 @@ QWidget* SetupDialog::BuildApplicationPage()
     auto* theme = new QPushButton("Choose theme...");
     theme->setObjectName(QString::number(ChooseThemeButton));
     connect(theme, &QPushButton::clicked, this, &SetupDialog::ChooseTheme);
-    fields->addRow(QString(), theme);
+    auto* themeRow = new QHBoxLayout;
+    themeRow->addWidget(theme);
+    themeRow->addStretch(1);
+    fields->addRow(QString(), themeRow);
     return page;
 }
 
