@@ -1,0 +1,817 @@
+#include "image/ColourConversion.h"
+
+#include "image/PixelRows.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+#include <queue>
+#include <vector>
+
+const std::uint8_t kBayerMatrix[8][8] = {
+    {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
+    {12, 44, 4, 36, 14, 46, 6, 38}, {60, 28, 52, 20, 62, 30, 54, 22},
+    {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
+    {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21},
+};
+
+namespace {
+
+// Scratch arrays without exceptions: empty when the memory is not there.
+template <typename T>
+std::unique_ptr<T[]> Scratch(std::size_t count)
+{
+    return std::unique_ptr<T[]>(new (std::nothrow) T[count]());
+}
+
+struct PictureShape {
+    std::int32_t width = 0, height = 0;
+    int depth = 0;
+};
+
+bool ShapeOf(const ImageBuffer& picture, PictureShape* shape)
+{
+    if (!IsWellFormedImage(picture))
+        return false;
+    shape->width = ImageWidth(picture.Data());
+    shape->height = ImageHeight(picture.Data());
+    shape->depth = ImageDepth(picture.Data());
+    return true;
+}
+
+} // namespace
+
+int Luminance(int red, int green, int blue)
+{
+    return 77 * red / 255 + 150 * green / 255 + 28 * blue / 255;
+}
+
+ImageBuffer ConvertToGrey(const ImageBuffer& picture)
+{
+    PictureShape shape;
+    if (!ShapeOf(picture, &shape))
+        return {};
+    PaletteTriplets ramp{};
+    MakeStandardPalette(&ramp, 10);
+    ImageBuffer grey = CreateImageBuffer(shape.width, shape.height, &ramp, 8);
+    auto rgb = Scratch<std::uint8_t>(std::size_t(shape.width) * 3);
+    if (!grey || !rgb)
+        return {};
+    // The luminance of every possible byte, per channel, so a pixel costs three
+    // look-ups; the sum is the same as the formula's.
+    std::uint8_t lr[256], lg[256], lb[256];
+    for (int v = 0; v < 256; ++v) {
+        lr[v] = std::uint8_t(77 * v / 255);
+        lg[v] = std::uint8_t(150 * v / 255);
+        lb[v] = std::uint8_t(28 * v / 255);
+    }
+    const RgbRowReader reader(picture.Data());
+    for (std::int32_t y = 0; y < shape.height; ++y) {
+        reader.Read(y, rgb.get());
+        std::uint8_t* d = ImageRowAddress(grey.Data(), y);
+        const std::uint8_t* s = rgb.get();
+        for (std::int32_t x = 0; x < shape.width; ++x, s += 3)
+            d[x] = std::uint8_t(lr[s[0]] + lg[s[1]] + lb[s[2]]);
+    }
+    return grey;
+}
+
+// ---------------------------------------------------------------------------
+// The colour octree.
+
+namespace {
+
+constexpr std::size_t kNodesPerBlock = 1536;
+constexpr std::size_t kNodeLimit = 266817;
+
+struct OctreeNode {
+    OctreeNode* parent = nullptr;
+    OctreeNode* child[8] = {};
+    std::uint8_t childMask = 0;
+    std::uint8_t level = 0;
+    std::uint8_t id = 0;
+    bool alive = true;
+    std::uint32_t order = 0;  // position in the children-first walk
+    std::uint64_t pixels = 0;
+    std::uint64_t sumRed = 0, sumGreen = 0, sumBlue = 0;
+    double error = 0;
+};
+
+class Octree {
+public:
+    explicit Octree(int depth) : depth_(depth) {}
+
+    bool Init()
+    {
+        root_ = NewNode(nullptr, 0, 0);
+        return root_ != nullptr;
+    }
+
+    int Depth() const { return depth_; }
+    std::size_t Nodes() const { return nodes_; }
+    std::uint64_t Colours() const { return colours_; }
+
+    // Adds a run of count pixels of one colour. Returns false when memory ran out.
+    bool Classify(int red, int green, int blue, std::uint64_t count)
+    {
+        OctreeNode* node = root_;
+        double cr = 127.5, cg = 127.5, cb = 127.5;
+        for (int level = 1; level <= depth_; ++level) {
+            const int shift = 8 - level;
+            const int rb = (red >> shift) & 1, gb = (green >> shift) & 1, bb = (blue >> shift) & 1;
+            const int id = rb << 2 | gb << 1 | bb;
+            const double step = 128.0 / double(1 << level);
+            cr += rb ? step : -step;
+            cg += gb ? step : -step;
+            cb += bb ? step : -step;
+            if (!node->child[id]) {
+                OctreeNode* created = NewNode(node, level, id);
+                if (!created)
+                    return false;
+                node->child[id] = created;
+                node->childMask |= std::uint8_t(1 << id);
+                if (level == depth_)
+                    ++colours_;
+            }
+            node = node->child[id];
+            const double dr = red - cr, dg = green - cg, db = blue - cb;
+            node->error += double(count) * (dr * dr + dg * dg + db * db);
+            root_->error += node->error;
+        }
+        node->pixels += count;
+        node->sumRed += count * std::uint64_t(red);
+        node->sumGreen += count * std::uint64_t(green);
+        node->sumBlue += count * std::uint64_t(blue);
+        return true;
+    }
+
+    // Keeps the tree within the node limit: the deepest level goes into its parents.
+    void LimitNodes()
+    {
+        if (nodes_ <= kNodeLimit || depth_ <= 1)
+            return;
+        for (auto& block : blocks_)
+            for (std::size_t i = 0; i < kNodesPerBlock; ++i) {
+                OctreeNode& n = block[i];
+                if (n.alive && n.parent && n.level == depth_)
+                    MergeIntoParent(&n);
+            }
+        --depth_;
+        colours_ = 0;
+        ForEachAlive([this](OctreeNode& n) {
+            if (n.pixels > 0)
+                ++colours_;
+        });
+    }
+
+    // Prunes the tree until it holds no more than count colours, with the
+    // thresholds that grow from the smallest error sums upward.
+    bool Reduce(std::uint64_t count);
+
+    // Children first, in index order: every node holding pixels is a colour.
+    int Assign(PaletteTriplets* palette) const
+    {
+        int entries = 0;
+        Walk(root_, [&](const OctreeNode& n) {
+            if (n.pixels == 0 || entries >= 256)
+                return;
+            const double p = double(n.pixels);
+            (*palette)[entries * 3 + 0] = std::uint8_t(int((double(n.sumRed) + p / 2) / p));
+            (*palette)[entries * 3 + 1] = std::uint8_t(int((double(n.sumGreen) + p / 2) / p));
+            (*palette)[entries * 3 + 2] = std::uint8_t(int((double(n.sumBlue) + p / 2) / p));
+            ++entries;
+        });
+        return entries;
+    }
+
+private:
+    OctreeNode* NewNode(OctreeNode* parent, int level, int id)
+    {
+        if (blocks_.empty() || used_ == kNodesPerBlock) {
+            std::unique_ptr<OctreeNode[]> block(new (std::nothrow) OctreeNode[kNodesPerBlock]);
+            if (!block)
+                return nullptr;
+            for (std::size_t i = 0; i < kNodesPerBlock; ++i)
+                block[i].alive = false;
+            if (!PushBlock(std::move(block)))
+                return nullptr;
+            used_ = 0;
+        }
+        OctreeNode* n = &blocks_.back()[used_++];
+        n->alive = true;
+        n->parent = parent;
+        n->level = std::uint8_t(level);
+        n->id = std::uint8_t(id);
+        ++nodes_;
+        return n;
+    }
+
+    bool PushBlock(std::unique_ptr<OctreeNode[]> block)
+    {
+        try {
+            blocks_.push_back(std::move(block));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return true;
+    }
+
+    // Counts and sums go to the parent, whose link is cleared.
+    void MergeIntoParent(OctreeNode* n)
+    {
+        OctreeNode* p = n->parent;
+        p->pixels += n->pixels;
+        p->sumRed += n->sumRed;
+        p->sumGreen += n->sumGreen;
+        p->sumBlue += n->sumBlue;
+        p->child[n->id] = nullptr;
+        p->childMask &= std::uint8_t(~(1 << n->id));
+        n->alive = false;
+        --nodes_;
+    }
+
+    template <typename F>
+    void ForEachAlive(F f)
+    {
+        for (auto& block : blocks_)
+            for (std::size_t i = 0; i < kNodesPerBlock; ++i)
+                if (block[i].alive)
+                    f(block[i]);
+    }
+
+    template <typename F>
+    static void Walk(OctreeNode* node, F&& f)
+    {
+        for (OctreeNode* c : node->child)
+            if (c)
+                Walk(c, f);
+        f(*node);
+    }
+
+    int depth_;
+    OctreeNode* root_ = nullptr;
+    std::vector<std::unique_ptr<OctreeNode[]>> blocks_;
+    std::size_t used_ = 0;
+    std::size_t nodes_ = 0;
+    std::uint64_t colours_ = 0;
+};
+
+// Each pass of the reduction walks the whole tree children first: a node whose
+// error sum is at most the pruning threshold goes, with what is left below it,
+// into its parent; every other node holding pixels counts a colour; the smallest
+// error sum seen becomes the next threshold. A photograph needs thousands of
+// passes, so they are replayed here from a heap of error sums, touching only the
+// nodes a pass prunes, with the same thresholds, colour counts and stopping point.
+bool Octree::Reduce(std::uint64_t count)
+{
+    if (colours_ <= count)
+        return true;
+    struct Entry {
+        double error;
+        OctreeNode* node;
+        bool operator>(const Entry& o) const { return error > o.error; }
+    };
+    std::vector<Entry> entries;
+    try {
+        entries.reserve(nodes_);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    std::uint32_t order = 0;
+    std::uint64_t exact = 0;  // nodes holding pixels now
+    Walk(root_, [&](OctreeNode& n) {
+        n.order = order++;
+        if (n.pixels > 0)
+            ++exact;
+        if (&n != root_)
+            entries.push_back(Entry{n.error, &n});
+    });
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> heap(std::greater<Entry>(),
+                                                                            std::move(entries));
+    auto smallestAlive = [&heap]() {
+        while (!heap.empty() && !heap.top().node->alive)
+            heap.pop();
+        return heap.empty() ? std::numeric_limits<double>::infinity() : heap.top().error;
+    };
+
+    std::vector<OctreeNode*> pruned;
+    std::vector<OctreeNode*> stack;
+    double next = 0;
+    while (colours_ > count) {
+        const double threshold = next;
+        // Every node present at the start of the pass is seen, pruned or not.
+        next = std::min(root_->error - 1, smallestAlive());
+        pruned.clear();
+        while (!heap.empty() && (!heap.top().node->alive || heap.top().error <= threshold)) {
+            if (heap.top().node->alive)
+                pruned.push_back(heap.top().node);
+            heap.pop();
+        }
+        std::sort(pruned.begin(), pruned.end(),
+                  [](const OctreeNode* a, const OctreeNode* b) { return a->order < b->order; });
+        // Nodes below a pruned node that were counted before their ancestor went.
+        std::uint64_t countedThenMerged = 0;
+        for (OctreeNode* a : pruned) {
+            std::uint64_t pixels = a->pixels, red = a->sumRed, green = a->sumGreen, blue = a->sumBlue;
+            if (a->pixels > 0)
+                --exact;
+            stack.clear();
+            for (OctreeNode* c : a->child)
+                if (c)
+                    stack.push_back(c);
+            while (!stack.empty()) {
+                OctreeNode* d = stack.back();
+                stack.pop_back();
+                if (d->pixels > 0) {
+                    ++countedThenMerged;
+                    --exact;
+                }
+                pixels += d->pixels;
+                red += d->sumRed;
+                green += d->sumGreen;
+                blue += d->sumBlue;
+                d->alive = false;
+                --nodes_;
+                for (OctreeNode* c : d->child)
+                    if (c)
+                        stack.push_back(c);
+            }
+            OctreeNode* p = a->parent;
+            if (p->pixels == 0 && pixels > 0)
+                ++exact;
+            p->pixels += pixels;
+            p->sumRed += red;
+            p->sumGreen += green;
+            p->sumBlue += blue;
+            p->child[a->id] = nullptr;
+            p->childMask &= std::uint8_t(~(1 << a->id));
+            a->alive = false;
+            --nodes_;
+        }
+        colours_ = exact + countedThenMerged;
+    }
+    return true;
+}
+
+// d = 1, plus one for each step of n, n / 4, n / 16, ... while nonzero, less one.
+int OctreeDepth(int count)
+{
+    int depth = 1;
+    for (int k = count; k != 0; k /= 4)
+        ++depth;
+    return std::clamp(depth - 1, 2, 8);
+}
+
+} // namespace
+
+int QuantizePalette(const ImageBuffer& picture, int count, PaletteTriplets* palette)
+{
+    PictureShape shape;
+    if (!palette || !ShapeOf(picture, &shape))
+        return 0;
+    count = std::clamp(count, 1, 256);
+    palette->fill(0);
+    auto rgb = Scratch<std::uint8_t>(std::size_t(shape.width) * 3);
+    auto seen = Scratch<std::uint64_t>((1u << 24) / 64);
+    if (!rgb || !seen)
+        return 0;
+    const RgbRowReader reader(picture.Data());
+
+    // The picture's own colours in order of first appearance, while they fit.
+    int distinct = 0;
+    for (std::int32_t y = 0; y < shape.height && distinct <= count; ++y) {
+        reader.Read(y, rgb.get());
+        const std::uint8_t* s = rgb.get();
+        for (std::int32_t x = 0; x < shape.width; ++x, s += 3) {
+            const std::uint32_t c = std::uint32_t(s[0]) << 16 | std::uint32_t(s[1]) << 8 | s[2];
+            std::uint64_t& word = seen[c >> 6];
+            const std::uint64_t bit = 1ull << (c & 63);
+            if (word & bit)
+                continue;
+            word |= bit;
+            if (distinct < count)
+                std::memcpy(palette->data() + distinct * 3, s, 3);
+            if (++distinct > count)
+                break;
+        }
+    }
+    if (distinct <= count)
+        return distinct;
+    seen.reset();
+    palette->fill(0);
+
+    Octree tree(OctreeDepth(count));
+    if (!tree.Init())
+        return 0;
+    for (std::int32_t y = 0; y < shape.height; ++y) {
+        tree.LimitNodes();
+        reader.Read(y, rgb.get());
+        const std::uint8_t* s = rgb.get();
+        std::int32_t x = 0;
+        while (x < shape.width) {
+            std::int32_t run = 1;
+            while (x + run < shape.width && std::memcmp(s + 3 * (x + run), s + 3 * x, 3) == 0)
+                ++run;
+            if (!tree.Classify(s[3 * x], s[3 * x + 1], s[3 * x + 2], std::uint64_t(run)))
+                return 0;
+            x += run;
+        }
+    }
+    if (!tree.Reduce(std::uint64_t(count)))
+        return 0;
+    return tree.Assign(palette);
+}
+
+void SortPaletteByLuminance(PaletteTriplets& palette, int count)
+{
+    count = std::clamp(count, 0, 256);
+    struct Entry {
+        int luminance;
+        std::uint8_t rgb[3];
+    };
+    Entry entries[256];
+    for (int i = 0; i < count; ++i) {
+        std::memcpy(entries[i].rgb, palette.data() + i * 3, 3);
+        entries[i].luminance = Luminance(entries[i].rgb[0], entries[i].rgb[1], entries[i].rgb[2]);
+    }
+    // Stable, like the adjacent swaps on a strictly lower luminance it stands for.
+    std::stable_sort(entries, entries + count,
+                     [](const Entry& a, const Entry& b) { return a.luminance < b.luminance; });
+    for (int i = 0; i < count; ++i)
+        std::memcpy(palette.data() + i * 3, entries[i].rgb, 3);
+}
+
+// ---------------------------------------------------------------------------
+// Error diffusion.
+
+ImageBuffer ErrorDiffuse(const ImageBuffer& picture, const PaletteTriplets& palette, int depth)
+{
+    PictureShape shape;
+    if (!ShapeOf(picture, &shape) || shape.depth == 1 || (depth != 4 && depth != 8))
+        return {};
+    const std::int32_t w = shape.width, h = shape.height;
+    ImageBuffer result = CreateImageBuffer(w, h, &palette, depth);
+    auto rgb = Scratch<std::uint8_t>(std::size_t(w) * 3);
+    auto values = Scratch<int>(std::size_t(w) * 3);
+    auto current = Scratch<int>(std::size_t(w) * 3);
+    auto next = Scratch<int>(std::size_t(w) * 3);
+    auto indices = Scratch<std::uint8_t>(std::size_t(w));
+    PaletteSearch search;
+    if (!result || !rgb || !values || !current || !next || !indices || !search.Build(palette, 1 << depth))
+        return {};
+    const RgbRowReader reader(picture.Data());
+    int* cur = current.get();
+    int* nxt = next.get();
+    for (std::int32_t y = 0; y < h; ++y) {
+        reader.Read(y, rgb.get());
+        int* v = values.get();
+        for (std::size_t i = 0; i < std::size_t(w) * 3; ++i)
+            v[i] = rgb[i] + cur[i];
+        std::memset(nxt, 0, std::size_t(w) * 3 * sizeof(int));
+        const bool below = y + 1 < h;
+        for (std::int32_t x = 0; x < w; ++x) {
+            int* p = v + 3 * x;
+            const int r = std::clamp(p[0], 0, 255);
+            const int g = std::clamp(p[1], 0, 255);
+            const int b = std::clamp(p[2], 0, 255);
+            const int index = search.Nearest(r, g, b);
+            indices[x] = std::uint8_t(index);
+            const int e[3] = {r - palette[index * 3], g - palette[index * 3 + 1], b - palette[index * 3 + 2]};
+            const bool right = x + 1 < w;
+            for (int c = 0; c < 3; ++c) {
+                if (right)
+                    p[3 + c] += (7 * e[c]) >> 4;
+                if (below) {
+                    if (x >= 1)
+                        nxt[3 * (x - 1) + c] += (3 * e[c]) >> 4;
+                    nxt[3 * x + c] += (5 * e[c]) >> 4;
+                    if (right)
+                        nxt[3 * (x + 1) + c] += e[c] >> 4;
+                }
+            }
+        }
+        WriteIndexRow(result.Data(), y, indices.get());
+        std::swap(cur, nxt);
+    }
+    return result;
+}
+
+std::array<std::uint8_t, 256> MonoTransferTable(int brightness, int contrast)
+{
+    contrast = std::clamp(contrast, 1, 128);
+    std::array<std::uint8_t, 256> table{};
+    double v = double(brightness - contrast);
+    // At contrast 128 the slope is infinite: everything above the first entry is white.
+    const bool step = 256 - 2 * contrast <= 0;
+    const double slope = step ? 0.0 : 256.0 / double(256 - 2 * contrast);
+    for (int i = 0; i < 256; ++i) {
+        if (step && i > 0)
+            table[std::size_t(i)] = 254;
+        else
+            table[std::size_t(i)] = std::uint8_t(v > 254 ? 254 : (v < 1 ? 1 : int(v)));
+        v += slope;
+    }
+    return table;
+}
+
+namespace {
+
+// A 1-bit picture with the palette black, white.
+ImageBuffer NewMono(std::int32_t width, std::int32_t height)
+{
+    PaletteTriplets bw{};
+    MakeStandardPalette(&bw, 0);
+    return CreateImageBuffer(width, height, &bw, 1);
+}
+
+} // namespace
+
+ImageBuffer ErrorDiffuseMono(const ImageBuffer& picture, int brightness, int contrast)
+{
+    PictureShape shape;
+    if (!ShapeOf(picture, &shape))
+        return {};
+    const std::int32_t w = shape.width, h = shape.height;
+    ImageBuffer result = NewMono(w, h);
+    ImageBuffer grey = ConvertToGrey(picture);
+    auto indices = Scratch<std::uint8_t>(std::size_t(w));
+    auto current = Scratch<int>(std::size_t(w));
+    auto next = Scratch<int>(std::size_t(w));
+    if (!result || !grey || !indices || !current || !next)
+        return {};
+    int gmin = 255, gmax = 0;
+    for (std::int32_t y = 0; y < h; ++y) {
+        const std::uint8_t* g = ImageRowAddress(grey.Data(), y);
+        for (std::int32_t x = 0; x < w; ++x) {
+            gmin = std::min<int>(gmin, g[x]);
+            gmax = std::max<int>(gmax, g[x]);
+        }
+    }
+    const int threshold = (gmax + gmin) / 2;
+    const std::array<std::uint8_t, 256> table = MonoTransferTable(brightness, contrast);
+    PaletteTriplets bw{};
+    MakeStandardPalette(&bw, 0);
+    const std::uint8_t white = std::uint8_t(NearestPaletteColour(255, 255, 255, bw, 2));
+    const std::uint8_t black = std::uint8_t(NearestPaletteColour(0, 0, 0, bw, 2));
+    auto add = [](int& cell, int amount) { cell = std::clamp(cell + amount, 0, 255); };
+
+    int* cur = current.get();
+    int* nxt = next.get();
+    {
+        const std::uint8_t* g = ImageRowAddress(grey.Data(), 0);
+        for (std::int32_t x = 0; x < w; ++x)
+            cur[x] = g[x];
+    }
+    for (std::int32_t y = 0; y < h; ++y) {
+        const bool below = y + 1 < h;
+        if (below) {
+            const std::uint8_t* g = ImageRowAddress(grey.Data(), y + 1);
+            for (std::int32_t x = 0; x < w; ++x)
+                nxt[x] = g[x];
+        }
+        for (std::int32_t x = 0; x < w; ++x) {
+            const int v = table[std::size_t(cur[x])];
+            int e;
+            if (v > threshold) {
+                indices[x] = white;
+                e = v - gmax;
+            } else {
+                indices[x] = black;
+                e = v - gmin;
+            }
+            const int q = e >> 4;
+            const bool right = x + 1 < w;
+            if (right)
+                add(cur[x + 1], 7 * q);
+            if (below) {
+                add(nxt[x], 5 * q);
+                if (x >= 1)
+                    add(nxt[x - 1], 3 * q);
+                if (right)
+                    add(nxt[x + 1], q);
+            }
+        }
+        WriteIndexRow(result.Data(), y, indices.get());
+        std::swap(cur, nxt);
+    }
+    return result;
+}
+
+ImageBuffer BayerDitherMono(const ImageBuffer& picture)
+{
+    PictureShape shape;
+    if (!ShapeOf(picture, &shape))
+        return {};
+    ImageBuffer result = NewMono(shape.width, shape.height);
+    ImageBuffer grey = ConvertToGrey(picture);
+    auto indices = Scratch<std::uint8_t>(std::size_t(shape.width));
+    if (!result || !grey || !indices)
+        return {};
+    for (std::int32_t y = 0; y < shape.height; ++y) {
+        const std::uint8_t* g = ImageRowAddress(grey.Data(), y);
+        const std::uint8_t* m = kBayerMatrix[y % 8];
+        for (std::int32_t x = 0; x < shape.width; ++x)
+            indices[x] = g[x] > 4 * m[x % 8] ? 1 : 0;
+        WriteIndexRow(result.Data(), y, indices.get());
+    }
+    return result;
+}
+
+ImageBuffer BayerDitherPrimaries(const ImageBuffer& picture)
+{
+    PictureShape shape;
+    if (!ShapeOf(picture, &shape))
+        return {};
+    PaletteTriplets primaries{};
+    MakeStandardPalette(&primaries, 2);  // entries 8 to 15 stay black
+    ImageBuffer result = CreateImageBuffer(shape.width, shape.height, &primaries, 4);
+    auto rgb = Scratch<std::uint8_t>(std::size_t(shape.width) * 3);
+    auto indices = Scratch<std::uint8_t>(std::size_t(shape.width));
+    if (!result || !rgb || !indices)
+        return {};
+    const RgbRowReader reader(picture.Data());
+    for (std::int32_t y = 0; y < shape.height; ++y) {
+        reader.Read(y, rgb.get());
+        const std::uint8_t* s = rgb.get();
+        for (std::int32_t x = 0; x < shape.width; ++x, s += 3) {
+            const int t = 4 * kBayerMatrix[y % 8][x % 8];
+            indices[x] = std::uint8_t((s[0] > t) + 2 * (s[1] > t) + 4 * (s[2] > t));
+        }
+        WriteIndexRow(result.Data(), y, indices.get());
+    }
+    return result;
+}
+
+ImageBuffer BayerDitherColourCube(const ImageBuffer& picture)
+{
+    PictureShape shape;
+    if (!ShapeOf(picture, &shape))
+        return {};
+    PaletteTriplets cube{};
+    MakeStandardPalette(&cube, 9);
+    ImageBuffer result = CreateImageBuffer(shape.width, shape.height, &cube, 8);
+    auto rgb = Scratch<std::uint8_t>(std::size_t(shape.width) * 3);
+    auto indices = Scratch<std::uint8_t>(std::size_t(shape.width));
+    if (!result || !rgb || !indices)
+        return {};
+    const RgbRowReader reader(picture.Data());
+    for (std::int32_t y = 0; y < shape.height; ++y) {
+        reader.Read(y, rgb.get());
+        const std::uint8_t* s = rgb.get();
+        for (std::int32_t x = 0; x < shape.width; ++x, s += 3) {
+            // The cube's threshold takes the column first.
+            const int t = 4 * kBayerMatrix[x % 8][y % 8];
+            int c[3];
+            for (int k = 0; k < 3; ++k)
+                c[k] = std::clamp(s[k] - ((s[k] - t) >> 2), 0, 255);
+            indices[x] = std::uint8_t(32 * (c[0] >> 5) + 4 * (c[1] >> 5) + (c[2] >> 6));
+        }
+        WriteIndexRow(result.Data(), y, indices.get());
+    }
+    return result;
+}
+
+ImageBuffer RemapToPalette(const ImageBuffer& picture, const PaletteTriplets& palette, int depth)
+{
+    PictureShape shape;
+    if (!ShapeOf(picture, &shape) || (depth != 1 && depth != 4 && depth != 8))
+        return {};
+    const std::int32_t w = shape.width, h = shape.height;
+    const int entries = 1 << depth;
+    ImageBuffer result = CreateImageBuffer(w, h, &palette, depth);
+    auto indices = Scratch<std::uint8_t>(std::size_t(w));
+    auto rgb = Scratch<std::uint8_t>(std::size_t(w) * 3);
+    if (!result || !indices || !rgb)
+        return {};
+    const RgbRowReader reader(picture.Data());
+
+    if (shape.depth <= 8) {
+        // Palette sources map each of their entries once.
+        std::uint8_t map[256] = {};
+        PaletteTriplets source{};
+        const int sourceEntries = GetImagePalette(picture.Data(), &source);
+        if (shape.depth == 1) {
+            if (depth == 1) {
+                map[0] = 0;
+                map[1] = 1;
+            } else {
+                map[0] = std::uint8_t(NearestPaletteColour(0, 0, 0, palette, entries));
+                map[1] = std::uint8_t(NearestPaletteColour(255, 255, 255, palette, entries));
+            }
+        } else {
+            for (int i = 0; i < sourceEntries; ++i) {
+                const int r = source[i * 3], g = source[i * 3 + 1], b = source[i * 3 + 2];
+                map[i] = depth == 1 ? (Luminance(r, g, b) >= 129 ? 1 : 0)
+                                    : std::uint8_t(NearestPaletteColour(r, g, b, palette, entries));
+            }
+        }
+        for (std::int32_t y = 0; y < h; ++y) {
+            reader.ReadIndices(y, indices.get());
+            for (std::int32_t x = 0; x < w; ++x)
+                indices[x] = map[indices[x]];
+            WriteIndexRow(result.Data(), y, indices.get());
+        }
+        return result;
+    }
+
+    PaletteSearch search;
+    if (depth != 1 && !search.Build(palette, entries))
+        return {};
+    for (std::int32_t y = 0; y < h; ++y) {
+        reader.Read(y, rgb.get());
+        const std::uint8_t* s = rgb.get();
+        for (std::int32_t x = 0; x < w; ++x, s += 3)
+            indices[x] = depth == 1 ? (Luminance(s[0], s[1], s[2]) >= 129 ? 1 : 0)
+                                    : std::uint8_t(search.Nearest(s[0], s[1], s[2]));
+        WriteIndexRow(result.Data(), y, indices.get());
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Strategies.
+
+int NormalisedMonoStrategy(int strategy)
+{
+    return strategy >= MonoErrorDiffused && strategy <= MonoRemapped ? strategy : MonoErrorDiffused;
+}
+
+int NormalisedPaletteStrategy(int strategy)
+{
+    return strategy >= Palette256Dithered && strategy <= Palette16Windows ? strategy : Palette256Dithered;
+}
+
+ImageBuffer ConvertToMono(const ImageBuffer& picture, int strategy, int brightness, int contrast)
+{
+    switch (NormalisedMonoStrategy(strategy)) {
+    case MonoBayer:
+        return BayerDitherMono(picture);
+    case MonoRemapped: {
+        PaletteTriplets bw{};
+        MakeStandardPalette(&bw, 0);
+        return RemapToPalette(picture, bw, 1);
+    }
+    default:
+        return ErrorDiffuseMono(picture, brightness, contrast);
+    }
+}
+
+int StrategyPalette(const ImageBuffer& picture, int strategy, PaletteTriplets* palette)
+{
+    palette->fill(0);
+    switch (NormalisedPaletteStrategy(strategy)) {
+    case Palette256Dithered:
+    case Palette256Remapped: {
+        const int count = QuantizePalette(picture, 256, palette);
+        SortPaletteByLuminance(*palette, count);
+        return count;
+    }
+    case Palette240FixedDithered:
+    case Palette240FixedRemapped: {
+        const int count = QuantizePalette(picture, 240, palette);
+        if (count == 0)
+            return 0;
+        SortPaletteByLuminance(*palette, count);
+        PaletteTriplets standard{};
+        MakeStandardPalette(&standard, 3);
+        std::memcpy(palette->data() + 240 * 3, standard.data(), 16 * 3);
+        return 256;
+    }
+    case PaletteOrthoDithered:
+    case PaletteOrthoRemapped:
+    case PaletteCubeBayer:
+        return MakeStandardPalette(palette, 9);
+    case Palette16Bayer:
+        MakeStandardPalette(palette, 2);
+        return 16;
+    case Palette16Windows:
+    default:
+        return MakeStandardPalette(palette, 3);
+    }
+}
+
+ImageBuffer ConvertToPaletted(const ImageBuffer& picture, int strategy)
+{
+    strategy = NormalisedPaletteStrategy(strategy);
+    if (strategy == PaletteCubeBayer)
+        return BayerDitherColourCube(picture);
+    if (strategy == Palette16Bayer)
+        return BayerDitherPrimaries(picture);
+    if (!IsWellFormedImage(picture))
+        return {};
+    PaletteTriplets palette{};
+    if (StrategyPalette(picture, strategy, &palette) == 0)
+        return {};
+    switch (strategy) {
+    case Palette256Dithered:
+    case Palette240FixedDithered:
+    case PaletteOrthoDithered:
+        return ErrorDiffuse(picture, palette, 8);
+    case Palette16Windows:
+        return RemapToPalette(picture, palette, 4);
+    default:
+        return RemapToPalette(picture, palette, 8);
+    }
+}
