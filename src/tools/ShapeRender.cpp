@@ -9,6 +9,7 @@
 #include <QPolygonF>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -167,15 +168,20 @@ QPoint Turn(int cx, int cy, QPoint p, double degrees)
 }
 
 template <typename Mix>
-void ForEachCoveredPixel(ImageBuffer& picture, const ImageBuffer& mask, int left, int top, Mix mix)
+void ForEachCoveredPixel(ImageBuffer& picture, const ImageBuffer& mask, int left, int top, const PixelRect& clip,
+                         Mix mix)
 {
     std::int32_t pw = 0, ph = 0, mw = 0, mh = 0;
     int maskDepth = 0;
     if (!GetImageBufferInfo(picture, &pw, &ph, nullptr, nullptr) ||
         !GetImageBufferInfo(mask, &mw, &mh, &maskDepth, nullptr) || maskDepth != 8)
         return;
-    const std::int64_t x0 = std::max<std::int64_t>(0, left), x1 = std::min<std::int64_t>(pw, std::int64_t(left) + mw);
-    const std::int64_t y0 = std::max<std::int64_t>(0, top), y1 = std::min<std::int64_t>(ph, std::int64_t(top) + mh);
+    const std::int64_t x0 = std::max<std::int64_t>({0, left, clip.left});
+    const std::int64_t x1 = std::min<std::int64_t>({pw, std::int64_t(left) + mw, clip.right});
+    const std::int64_t y0 = std::max<std::int64_t>({0, top, clip.top});
+    const std::int64_t y1 = std::min<std::int64_t>({ph, std::int64_t(top) + mh, clip.bottom});
+    if (x0 >= x1)
+        return;
     const std::uint8_t* m = mask.Data();
     for (std::int64_t y = y0; y < y1; ++y) {
         const std::uint8_t* row = ImageRowAddress(m, static_cast<std::int32_t>(y - top));
@@ -232,8 +238,12 @@ ImageBuffer RenderShapeMask(const ShapeMaskRequest& r)
         if (!painter.isActive())
             return {};
         painter.setRenderHint(QPainter::Antialiasing, r.antialias != 0);
-        // Geometry puts pixel centres on whole coordinates.
-        painter.translate(0.5, 0.5);
+        // Geometry puts pixel centres on whole coordinates. Without smoothing, a
+        // pixel whose centre lies on a left or top edge is inside and one on a right
+        // or bottom edge outside; the rasteriser decides such ties the other way
+        // round, so the shape is nudged by a fraction of a pixel towards the origin.
+        const qreal centre = r.antialias ? 0.5 : 0.5 - 1.0 / 32;
+        painter.translate(centre, centre);
         if (r.operation == ShapeLine) {
             if (r.penGrey >= 0) {
                 const int base = t + 4 + t / 2;
@@ -262,6 +272,13 @@ ImageBuffer RenderShapeMask(const ShapeMaskRequest& r)
 void CompositeMask(ImageBuffer& picture, const ImageBuffer& mask, int left, int top, std::uint32_t colour,
                    int blendMode, const ImageBuffer* fill, int fillLeft, int fillTop)
 {
+    const PixelRect all{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+    CompositeMaskRect(picture, mask, left, top, all, colour, blendMode, fill, fillLeft, fillTop);
+}
+
+void CompositeMaskRect(ImageBuffer& picture, const ImageBuffer& mask, int left, int top, const PixelRect& clip,
+                       std::uint32_t colour, int blendMode, const ImageBuffer* fill, int fillLeft, int fillTop)
+{
     int depth = 0;
     if (!GetImageBufferInfo(picture, nullptr, nullptr, &depth, nullptr))
         return;
@@ -284,7 +301,7 @@ void CompositeMask(ImageBuffer& picture, const ImageBuffer& mask, int left, int 
     };
 
     if (depth == 24) {
-        ForEachCoveredPixel(picture, mask, left, top,
+        ForEachCoveredPixel(picture, mask, left, top, clip,
                             [&](std::int32_t y, std::int32_t x0, std::int32_t x1, const std::uint8_t* m) {
             std::uint8_t* p = ImageRowAddress(dib, y) + std::size_t(x0) * 3;
             for (std::int32_t x = x0; x < x1; ++x, ++m, p += 3) {
@@ -304,7 +321,7 @@ void CompositeMask(ImageBuffer& picture, const ImageBuffer& mask, int left, int 
             }
         });
     } else if (depth == 8) {
-        ForEachCoveredPixel(picture, mask, left, top,
+        ForEachCoveredPixel(picture, mask, left, top, clip,
                             [&](std::int32_t y, std::int32_t x0, std::int32_t x1, const std::uint8_t* m) {
             std::uint8_t* p = ImageRowAddress(dib, y) + x0;
             for (std::int32_t x = x0; x < x1; ++x, ++m, ++p) {
@@ -314,7 +331,7 @@ void CompositeMask(ImageBuffer& picture, const ImageBuffer& mask, int left, int 
         });
     } else {
         // 32-bit pictures keep their alpha; 1- and 4-bit pictures mix their indexes.
-        ForEachCoveredPixel(picture, mask, left, top,
+        ForEachCoveredPixel(picture, mask, left, top, clip,
                             [&](std::int32_t y, std::int32_t x0, std::int32_t x1, const std::uint8_t* m) {
             for (std::int32_t x = x0; x < x1; ++x, ++m) {
                 const int v = *m;

@@ -64,6 +64,10 @@ ImageBuffer RenderShapeMask(const ShapeMaskRequest& request);
 // pictures a blend mode other than Normal first blends k over p.
 void CompositeMask(ImageBuffer& picture, const ImageBuffer& mask, int left, int top, std::uint32_t colour,
                    int blendMode, const ImageBuffer* fill = nullptr, int fillLeft = 0, int fillTop = 0);
+// The same, limited to the picture pixels inside 'clip'.
+void CompositeMaskRect(ImageBuffer& picture, const ImageBuffer& mask, int left, int top, const PixelRect& clip,
+                       std::uint32_t colour, int blendMode, const ImageBuffer* fill = nullptr, int fillLeft = 0,
+                       int fillTop = 0);
 
 // The per-task settings the shape tools read. Colours are in the picture's terms.
 struct ShapeSettings {
