@@ -33,6 +33,12 @@ const std::map<int, const char*>& Table()
                 "of 15 bits or better. 24 or 32 bits are preferable.\n\nVexley also requires a screen resolution "
                 "of no less than 800 by 600 pixels. You can configure a suitable screen resolution in the Settings "
                 "tab as well."},
+        {12001, "Conversion to a paletted color format typically involves some loss of color depth or image "
+                "resolution. You can choose a conversion strategy which best matches your image and intended "
+                "target application. See Help for more about what these options do."},
+        {12002, "Conversion to monochrome will reduce your image to black and white. This is distinct from a "
+                "continuous-tone gray scale. You can choose a conversion strategy which best matches your image and "
+                "intended target application. See Help for more about what these options do."},
     };
     return table;
 }
