@@ -18,6 +18,7 @@ const std::map<int, const char*>& Table()
         {224, "Vexley"},
         {226, "There has been an error creating a new task window."},
         {255, "Internal error in Undo -- this file will be discarded."},
+        {322, "There is no undo image available."},
         {336, "You have made changes to Vexley that require it to be restarted. Click on OK to close this application, "
               "and run the software again."},
         {3500, "24-bit true color"},

@@ -20,4 +20,5 @@ enum StringId : int {
     StrAppName = 224,
     StrTaskWindowError = 226,
     StrUndoInternalError = 255,
+    StrNoUndoImage = 322,
 };
