@@ -46,6 +46,10 @@ const std::map<int, const char*>& Table()
         {9002, "You are about to reset Vexley to its 'just installed' configuration. Any changes you have made to "
                "Setup or any windows within the application will be lost.\n\nThis action cannot be undone.\n\n"
                "Click on Yes to proceed, or click on No to leave your current configuration intact."},
+        {10200, "This color already exists in the current color database as %s. Do you wish to add it anyway?"},
+        {10201, "Do you really want to delete this color from the current color database?"},
+        {10202, "Do you want to remove the current global color database for all your Tamsk software?"},
+        {10203, "Do you want to make your current color database the global database for all your Tamsk software?"},
         {12000, "Your current screen driver can't display true color or is configured to an invalid resolution "
                 "setting. Vexley requires a true-color screen driver.\n\nOpen the Windows Control Panel, "
                 "double-click on the Display applet and click on the Settings tab. Select a Color Quality setting "
