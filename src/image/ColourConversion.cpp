@@ -84,7 +84,6 @@ ImageBuffer ConvertToGrey(const ImageBuffer& picture)
 namespace {
 
 constexpr std::size_t kNodesPerBlock = 1536;
-constexpr std::size_t kNodeLimit = 266817;
 
 struct OctreeNode {
     OctreeNode* parent = nullptr;
@@ -94,76 +93,80 @@ struct OctreeNode {
     std::uint8_t id = 0;
     bool alive = true;
     std::uint32_t order = 0;  // position in the children-first walk
+    // Pixels that end in the node, and their colour sums.
     std::uint64_t pixels = 0;
     std::uint64_t sumRed = 0, sumGreen = 0, sumBlue = 0;
-    double error = 0;
+    // Every pixel that passed through: count, sums and sums of squares per channel.
+    std::uint64_t through = 0;
+    std::uint64_t sum[3] = {};
+    std::uint64_t sumSquares[3] = {};
+    // Four times the error sum: the squared distances to the node's centre (a
+    // half-integer in each channel) are quarters, so four times them is exact.
+    std::uint64_t error = 0;
 };
 
+// Moments of the pixels of one cell of the deepest level.
+struct OctreeCell {
+    std::uint64_t count = 0;
+    std::uint64_t sum[3] = {};
+    std::uint64_t sumSquares[3] = {};
+};
+
+// Classifying a pixel adds count x its squared distance from the centre of
+// every node on its path to that node's error sum; the sums only depend on
+// which pixels pass through a node, so they are made here from the count, sum
+// and sum of squares of the pixels of each deepest cell, exactly and in any
+// order. Runs of equal pixels, which the classification takes at once, give
+// the same sums.
+//
+// At the depths a palette of at most 256 colours uses (5 and less) the tree
+// holds at most 37,449 nodes: the node limit of 266,817, past which the
+// deepest level would be folded into its parents, is never reached.
 class Octree {
 public:
     explicit Octree(int depth) : depth_(depth) {}
 
-    bool Init()
+    int Depth() const { return depth_; }
+
+    bool Build(const OctreeCell* cells)
     {
         root_ = NewNode(nullptr, 0, 0);
-        return root_ != nullptr;
-    }
-
-    int Depth() const { return depth_; }
-    std::size_t Nodes() const { return nodes_; }
-    std::uint64_t Colours() const { return colours_; }
-
-    // Adds a run of count pixels of one colour. Returns false when memory ran out.
-    bool Classify(int red, int green, int blue, std::uint64_t count)
-    {
-        OctreeNode* node = root_;
-        double cr = 127.5, cg = 127.5, cb = 127.5;
-        for (int level = 1; level <= depth_; ++level) {
-            const int shift = 8 - level;
-            const int rb = (red >> shift) & 1, gb = (green >> shift) & 1, bb = (blue >> shift) & 1;
-            const int id = rb << 2 | gb << 1 | bb;
-            const double step = 128.0 / double(1 << level);
-            cr += rb ? step : -step;
-            cg += gb ? step : -step;
-            cb += bb ? step : -step;
-            if (!node->child[id]) {
-                OctreeNode* created = NewNode(node, level, id);
-                if (!created)
-                    return false;
-                node->child[id] = created;
-                node->childMask |= std::uint8_t(1 << id);
-                if (level == depth_)
-                    ++colours_;
+        if (!root_)
+            return false;
+        const int d = depth_;
+        const std::uint32_t cellCount = 1u << (3 * d);
+        for (std::uint32_t index = 0; index < cellCount; ++index) {
+            const OctreeCell& cell = cells[index];
+            if (cell.count == 0)
+                continue;
+            const std::uint32_t r = index >> (2 * d), g = (index >> d) & ((1u << d) - 1), b = index & ((1u << d) - 1);
+            OctreeNode* node = root_;
+            for (int level = 1; level <= d; ++level) {
+                const int bit = d - level;
+                const int id = int((r >> bit & 1) << 2 | (g >> bit & 1) << 1 | (b >> bit & 1));
+                if (!node->child[id]) {
+                    OctreeNode* created = NewNode(node, level, id);
+                    if (!created)
+                        return false;
+                    node->child[id] = created;
+                    node->childMask |= std::uint8_t(1 << id);
+                    if (level == d)
+                        ++colours_;
+                }
+                node = node->child[id];
+                node->through += cell.count;
+                for (int c = 0; c < 3; ++c) {
+                    node->sum[c] += cell.sum[c];
+                    node->sumSquares[c] += cell.sumSquares[c];
+                }
             }
-            node = node->child[id];
-            const double dr = red - cr, dg = green - cg, db = blue - cb;
-            node->error += double(count) * (dr * dr + dg * dg + db * db);
-            root_->error += node->error;
+            node->pixels += cell.count;
+            node->sumRed += cell.sum[0];
+            node->sumGreen += cell.sum[1];
+            node->sumBlue += cell.sum[2];
         }
-        node->pixels += count;
-        node->sumRed += count * std::uint64_t(red);
-        node->sumGreen += count * std::uint64_t(green);
-        node->sumBlue += count * std::uint64_t(blue);
+        SetErrors(root_, 255, 255, 255);
         return true;
-    }
-
-    // Keeps the tree within the node limit: the deepest level goes into its parents.
-    void LimitNodes()
-    {
-        if (nodes_ <= kNodeLimit || depth_ <= 1)
-            return;
-        for (auto& block : blocks_)
-            for (std::size_t i = 0; i < kNodesPerBlock; ++i) {
-                OctreeNode& n = block[i];
-                if (n.alive && n.parent && n.level == depth_)
-                    MergeIntoParent(&n);
-            }
-        --depth_;
-        colours_ = 0;
-        ForEachAlive([this](OctreeNode& n) {
-            if (n.pixels > 0)
-                ++colours_;
-        });
     }
 
     // Prunes the tree until it holds no more than count colours, with the
@@ -187,58 +190,46 @@ public:
     }
 
 private:
+    // Centres as twice their value (odd integers): 255 at the root, then plus
+    // or minus 256 / 2^level where the channel's bit is 1 or 0.
+    void SetErrors(OctreeNode* node, std::int64_t kr, std::int64_t kg, std::int64_t kb)
+    {
+        for (int id = 0; id < 8; ++id) {
+            OctreeNode* c = node->child[id];
+            if (!c)
+                continue;
+            const std::int64_t step = 256 >> c->level;
+            const std::int64_t k[3] = {kr + ((id & 4) ? step : -step), kg + ((id & 2) ? step : -step),
+                                       kb + ((id & 1) ? step : -step)};
+            // Sum of (2x - k)^2 = 4 sum x^2 - 4 k sum x + n k^2.
+            std::int64_t e = 0;
+            for (int ch = 0; ch < 3; ++ch)
+                e += 4 * std::int64_t(c->sumSquares[ch]) - 4 * k[ch] * std::int64_t(c->sum[ch]) +
+                     std::int64_t(c->through) * k[ch] * k[ch];
+            c->error = std::uint64_t(e);
+            SetErrors(c, k[0], k[1], k[2]);
+        }
+    }
+
     OctreeNode* NewNode(OctreeNode* parent, int level, int id)
     {
         if (blocks_.empty() || used_ == kNodesPerBlock) {
             std::unique_ptr<OctreeNode[]> block(new (std::nothrow) OctreeNode[kNodesPerBlock]);
             if (!block)
                 return nullptr;
-            for (std::size_t i = 0; i < kNodesPerBlock; ++i)
-                block[i].alive = false;
-            if (!PushBlock(std::move(block)))
+            try {
+                blocks_.push_back(std::move(block));
+            } catch (const std::bad_alloc&) {
                 return nullptr;
+            }
             used_ = 0;
         }
         OctreeNode* n = &blocks_.back()[used_++];
-        n->alive = true;
         n->parent = parent;
         n->level = std::uint8_t(level);
         n->id = std::uint8_t(id);
         ++nodes_;
         return n;
-    }
-
-    bool PushBlock(std::unique_ptr<OctreeNode[]> block)
-    {
-        try {
-            blocks_.push_back(std::move(block));
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-        return true;
-    }
-
-    // Counts and sums go to the parent, whose link is cleared.
-    void MergeIntoParent(OctreeNode* n)
-    {
-        OctreeNode* p = n->parent;
-        p->pixels += n->pixels;
-        p->sumRed += n->sumRed;
-        p->sumGreen += n->sumGreen;
-        p->sumBlue += n->sumBlue;
-        p->child[n->id] = nullptr;
-        p->childMask &= std::uint8_t(~(1 << n->id));
-        n->alive = false;
-        --nodes_;
-    }
-
-    template <typename F>
-    void ForEachAlive(F f)
-    {
-        for (auto& block : blocks_)
-            for (std::size_t i = 0; i < kNodesPerBlock; ++i)
-                if (block[i].alive)
-                    f(block[i]);
     }
 
     template <typename F>
@@ -261,15 +252,17 @@ private:
 // Each pass of the reduction walks the whole tree children first: a node whose
 // error sum is at most the pruning threshold goes, with what is left below it,
 // into its parent; every other node holding pixels counts a colour; the smallest
-// error sum seen becomes the next threshold. A photograph needs thousands of
-// passes, so they are replayed here from a heap of error sums, touching only the
-// nodes a pass prunes, with the same thresholds, colour counts and stopping point.
+// error sum seen, pruned or not, becomes the next threshold (it starts as the
+// root's sum less one, which is above every other node's). A photograph needs
+// thousands of passes, so they are replayed here from a heap of error sums,
+// touching only the nodes a pass prunes, with the same thresholds, colour
+// counts and stopping point.
 bool Octree::Reduce(std::uint64_t count)
 {
     if (colours_ <= count)
         return true;
     struct Entry {
-        double error;
+        std::uint64_t error;
         OctreeNode* node;
         bool operator>(const Entry& o) const { return error > o.error; }
     };
@@ -290,19 +283,20 @@ bool Octree::Reduce(std::uint64_t count)
     });
     std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> heap(std::greater<Entry>(),
                                                                             std::move(entries));
+    constexpr std::uint64_t kAboveAll = std::numeric_limits<std::uint64_t>::max();
     auto smallestAlive = [&heap]() {
         while (!heap.empty() && !heap.top().node->alive)
             heap.pop();
-        return heap.empty() ? std::numeric_limits<double>::infinity() : heap.top().error;
+        return heap.empty() ? kAboveAll : heap.top().error;
     };
 
     std::vector<OctreeNode*> pruned;
     std::vector<OctreeNode*> stack;
-    double next = 0;
+    std::uint64_t next = 0;
     while (colours_ > count) {
-        const double threshold = next;
+        const std::uint64_t threshold = next;
         // Every node present at the start of the pass is seen, pruned or not.
-        next = std::min(root_->error - 1, smallestAlive());
+        next = smallestAlive();
         pruned.clear();
         while (!heap.empty() && (!heap.top().node->alive || heap.top().error <= threshold)) {
             if (heap.top().node->alive)
@@ -402,24 +396,29 @@ int QuantizePalette(const ImageBuffer& picture, int count, PaletteTriplets* pale
     seen.reset();
     palette->fill(0);
 
-    Octree tree(OctreeDepth(count));
-    if (!tree.Init())
+    const int depth = OctreeDepth(count);  // 5 at most for 256 colours
+    const int shift = 8 - depth;
+    auto cells = Scratch<OctreeCell>(std::size_t(1) << (3 * depth));
+    if (!cells)
         return 0;
+    std::uint32_t squares[256];
+    for (std::uint32_t v = 0; v < 256; ++v)
+        squares[v] = v * v;
     for (std::int32_t y = 0; y < shape.height; ++y) {
-        tree.LimitNodes();
         reader.Read(y, rgb.get());
         const std::uint8_t* s = rgb.get();
-        std::int32_t x = 0;
-        while (x < shape.width) {
-            std::int32_t run = 1;
-            while (x + run < shape.width && std::memcmp(s + 3 * (x + run), s + 3 * x, 3) == 0)
-                ++run;
-            if (!tree.Classify(s[3 * x], s[3 * x + 1], s[3 * x + 2], std::uint64_t(run)))
-                return 0;
-            x += run;
+        for (std::int32_t x = 0; x < shape.width; ++x, s += 3) {
+            OctreeCell& cell =
+                cells[std::size_t(s[0] >> shift) << (2 * depth) | std::size_t(s[1] >> shift) << depth | (s[2] >> shift)];
+            ++cell.count;
+            for (int c = 0; c < 3; ++c) {
+                cell.sum[c] += s[c];
+                cell.sumSquares[c] += squares[s[c]];
+            }
         }
     }
-    if (!tree.Reduce(std::uint64_t(count)))
+    Octree tree(depth);
+    if (!tree.Build(cells.get()) || !tree.Reduce(std::uint64_t(count)))
         return 0;
     return tree.Assign(palette);
 }
@@ -459,7 +458,8 @@ ImageBuffer ErrorDiffuse(const ImageBuffer& picture, const PaletteTriplets& pale
     auto next = Scratch<int>(std::size_t(w) * 3);
     auto indices = Scratch<std::uint8_t>(std::size_t(w));
     PaletteSearch search;
-    if (!result || !rgb || !values || !current || !next || !indices || !search.Build(palette, 1 << depth))
+    if (!result || !rgb || !values || !current || !next || !indices || !search.Build(palette, 1 << depth) ||
+        !search.EnableTable())
         return {};
     const RgbRowReader reader(picture.Data());
     int* cur = current.get();
@@ -476,7 +476,11 @@ ImageBuffer ErrorDiffuse(const ImageBuffer& picture, const PaletteTriplets& pale
             const int r = std::clamp(p[0], 0, 255);
             const int g = std::clamp(p[1], 0, 255);
             const int b = std::clamp(p[2], 0, 255);
-            const int index = search.Nearest(r, g, b);
+            // Each answer waits for the error of the pixel before it; asking
+            // the memory early for the next pixels' likely answers hides that wait.
+            if (x + 2 < w)
+                search.Prefetch(p[6], p[7], p[8]);
+            const int index = search.Lookup(r, g, b);
             indices[x] = std::uint8_t(index);
             const int e[3] = {r - palette[index * 3], g - palette[index * 3 + 1], b - palette[index * 3 + 2]};
             const bool right = x + 1 < w;
@@ -717,14 +721,14 @@ ImageBuffer RemapToPalette(const ImageBuffer& picture, const PaletteTriplets& pa
     }
 
     PaletteSearch search;
-    if (depth != 1 && !search.Build(palette, entries))
+    if (depth != 1 && (!search.Build(palette, entries) || !search.EnableTable()))
         return {};
     for (std::int32_t y = 0; y < h; ++y) {
         reader.Read(y, rgb.get());
         const std::uint8_t* s = rgb.get();
         for (std::int32_t x = 0; x < w; ++x, s += 3)
             indices[x] = depth == 1 ? (Luminance(s[0], s[1], s[2]) >= 129 ? 1 : 0)
-                                    : std::uint8_t(search.Nearest(s[0], s[1], s[2]));
+                                    : std::uint8_t(search.Lookup(s[0], s[1], s[2]));
         WriteIndexRow(result.Data(), y, indices.get());
     }
     return result;
