@@ -60,6 +60,16 @@ bool ShiftHeld()
     return QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier;
 }
 
+// The same swatch when selected: the style's tint would show another colour.
+QIcon SwatchIcon(std::uint32_t colour)
+{
+    QIcon icon;
+    const QPixmap swatch = ColourSwatch(colour, 24, 14);
+    icon.addPixmap(swatch, QIcon::Normal);
+    icon.addPixmap(swatch, QIcon::Selected);
+    return icon;
+}
+
 QString EntryName(const NamedColour& entry)
 {
     return QString::fromUtf8(entry.name);
@@ -233,7 +243,7 @@ void ColourChooserDialog::FillList()
     const QSignalBlocker blocker(namedList_);
     namedList_->clear();
     for (const NamedColour& entry : list_)
-        namedList_->addItem(new QListWidgetItem(QIcon(ColourSwatch(entry.colour, 24, 14)), EntryName(entry)));
+        namedList_->addItem(new QListWidgetItem(SwatchIcon(entry.colour), EntryName(entry)));
 }
 
 void ColourChooserDialog::UpdateButtons()
@@ -489,7 +499,7 @@ QuickColourList::QuickColourList(const NamedColourList& list, QWidget* parent)
     int widest = 0;
     const QFontMetrics metrics(list_->font());
     for (const NamedColour& entry : colours_) {
-        list_->addItem(new QListWidgetItem(QIcon(ColourSwatch(entry.colour, 24, 14)), EntryName(entry)));
+        list_->addItem(new QListWidgetItem(SwatchIcon(entry.colour), EntryName(entry)));
         widest = std::max(widest, metrics.horizontalAdvance(EntryName(entry)));
     }
     tip_ = new TamskCommonFileTipClass(this);
