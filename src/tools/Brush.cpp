@@ -545,13 +545,13 @@ std::unique_ptr<StrokeContext> BeginStroke(ImageBuffer& picture, ToolSettings& s
                 return nullptr;
             ctx.workingPool = ctx.sprayPool;
             ctx.sprayPercent = Clamped(settings.sprayFlow, 1, 100);
-            ctx.motion = int(Config.SpraycanMotion);
+            ctx.motion = int(std::min<std::uint32_t>(Config.SpraycanMotion, 1u << 20));
             ctx.timerInterval = 100;
         } else {
             if (tool == FreehandAirbrush) {
                 ctx.growValue = 1;
                 settings.airbrushSoftness = 1;
-                ctx.motion = int(Config.AirbrushMotion);
+                ctx.motion = int(std::min<std::uint32_t>(Config.AirbrushMotion, 1u << 20));
                 ctx.timerInterval = Clamped(settings.airbrushFlow, 1, 100);
             }
             ctx.stamp = BuildToolStamp(settings, tool, ctx.kind);
