@@ -9,8 +9,6 @@ namespace {
 
 constexpr int MaximumTaps = 21;
 
-const std::uint8_t* MaskRow(const std::uint8_t* dib, std::int32_t y) { return ImageRowAddress(dib, y); }
-
 PaletteTriplets GreyRamp()
 {
     PaletteTriplets ramp{};
@@ -86,31 +84,26 @@ ShadowResult ApplyShadow(const ImageBuffer& shapeMask, const ShadowSettings& set
     std::vector<char> rowUsed;
     rowUsed.assign(static_cast<std::size_t>(h), 0);
 
-    // Along the rows: the padding is zero, so only the span of the shape's own
-    // pixels (widened by the kernel) can become non-zero.
+    // Along the rows: the padding is zero, so only the shape's own rows can become
+    // non-zero. Each row is laid into a zeroed line with room for the kernel on
+    // both sides, so the taps need no bounds checks.
     const std::uint8_t* src = shapeMask.Data();
+    std::vector<float> line(static_cast<std::size_t>(w + taps), 0.0f);
     for (std::int32_t y = 0; y < height; ++y) {
-        const std::uint8_t* row = MaskRow(src, y);
-        std::int32_t first = width, last = -1;
+        const std::uint8_t* row = ImageRowAddress(src, y);
+        bool any = false;
         for (std::int32_t x = 0; x < width; ++x) {
-            if (row[x]) {
-                first = std::min(first, x);
-                last = x;
-            }
+            line[static_cast<std::size_t>(centre + ShadowPadding + x)] = row[x];
+            any |= row[x] != 0;
         }
-        if (last < 0)
+        if (!any)
             continue;
         float* dst = tmp + static_cast<std::size_t>(y + ShadowPadding) * w;
-        const std::int32_t from = std::max(0, first + ShadowPadding - centre);
-        const std::int32_t to = std::min(w - 1, last + ShadowPadding + (taps - 1 - centre));
-        for (std::int32_t x = from; x <= to; ++x) {
-            float sum = 0;
-            for (int t = 0; t < taps; ++t) {
-                const std::int32_t sx = x + t - centre - ShadowPadding;
-                if (sx >= 0 && sx < width)
-                    sum += kernel[t] * row[sx];
-            }
-            dst[x] = sum;
+        for (int t = 0; t < taps; ++t) {
+            const float k = kernel[t];
+            const float* s = line.data() + t;
+            for (std::int32_t x = 0; x < w; ++x)
+                dst[x] += k * s[x];
         }
         rowUsed[static_cast<std::size_t>(y + ShadowPadding)] = 1;
     }

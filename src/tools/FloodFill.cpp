@@ -208,6 +208,8 @@ ImageBuffer SmoothFillMask(const ImageBuffer& mask, const PixelRect& area)
         return {};
     const std::int32_t x0 = std::max(0, area.left), x1 = std::min(width, area.right);
     const std::int32_t y0 = std::max(0, area.top), y1 = std::min(height, area.bottom);
+    if (x0 >= x1)
+        return out;
     const std::uint8_t* in = mask.Data();
     std::uint8_t* dib = out.Data();
     static constexpr int weights[3][3] = {{1, 2, 1}, {2, 15, 2}, {1, 2, 1}};
@@ -215,32 +217,40 @@ ImageBuffer SmoothFillMask(const ImageBuffer& mask, const PixelRect& area)
         const std::uint8_t* rows[3] = {y > 0 ? ImageRowAddress(in, y - 1) : nullptr, ImageRowAddress(in, y),
                                        y + 1 < height ? ImageRowAddress(in, y + 1) : nullptr};
         std::uint8_t* o = ImageRowAddress(dib, y);
-        const bool fullRows = rows[0] && rows[2];
-        for (std::int32_t x = x0; x < x1; ++x) {
-            int sum, divisor;
-            if (fullRows && x > 0 && x + 1 < width) {
-                const std::uint8_t* a = rows[0] + x;
-                const std::uint8_t* b = rows[1] + x;
-                const std::uint8_t* c = rows[2] + x;
-                sum = a[-1] + 2 * a[0] + a[1] + 2 * b[-1] + 15 * b[0] + 2 * b[1] + c[-1] + 2 * c[0] + c[1];
-                divisor = 27;
-            } else {
-                sum = 0;
-                divisor = 0;
-                for (int j = 0; j < 3; ++j) {
-                    if (!rows[j])
+        // Neighbours outside the picture count in neither the sum nor the divisor.
+        const auto edge = [&](std::int32_t x) {
+            int sum = 0, divisor = 0;
+            for (int j = 0; j < 3; ++j) {
+                if (!rows[j])
+                    continue;
+                for (int i = 0; i < 3; ++i) {
+                    const std::int32_t nx = x + i - 1;
+                    if (nx < 0 || nx >= width)
                         continue;
-                    for (int i = 0; i < 3; ++i) {
-                        const std::int32_t nx = x + i - 1;
-                        if (nx < 0 || nx >= width)
-                            continue;
-                        sum += weights[j][i] * rows[j][nx];
-                        divisor += weights[j][i];
-                    }
+                    sum += weights[j][i] * rows[j][nx];
+                    divisor += weights[j][i];
                 }
             }
             o[x] = static_cast<std::uint8_t>(std::min(255, sum / divisor));
+        };
+        if (!rows[0] || !rows[2]) {
+            for (std::int32_t x = x0; x < x1; ++x)
+                edge(x);
+            continue;
         }
+        const std::int32_t from = std::max(x0, 1), to = std::min(x1, width - 1);
+        if (x0 < from)
+            edge(x0);
+        const std::uint8_t* a = rows[0];
+        const std::uint8_t* b = rows[1];
+        const std::uint8_t* c = rows[2];
+        for (std::int32_t x = from; x < to; ++x) {
+            const unsigned sum = a[x - 1] + 2u * a[x] + a[x + 1] + 2u * b[x - 1] + 15u * b[x] + 2u * b[x + 1] +
+                                 c[x - 1] + 2u * c[x] + c[x + 1];
+            o[x] = static_cast<std::uint8_t>(sum / 27u);  // at most 255
+        }
+        if (to < x1)
+            edge(to);
     }
     return out;
 }

@@ -315,6 +315,13 @@ void CompositeMaskRect(ImageBuffer& picture, const ImageBuffer& mask, int left, 
                     kg = BlendChannel(blendMode, kg, p[1]);
                     kb = BlendChannel(blendMode, kb, p[0]);
                 }
+                if (v == 255) {
+                    // Full cover leaves nothing of the picture: the common case inside a shape.
+                    p[0] = static_cast<std::uint8_t>(kb);
+                    p[1] = static_cast<std::uint8_t>(kg);
+                    p[2] = static_cast<std::uint8_t>(kr);
+                    continue;
+                }
                 p[0] = static_cast<std::uint8_t>(Mix(kb, p[0], v));
                 p[1] = static_cast<std::uint8_t>(Mix(kg, p[1], v));
                 p[2] = static_cast<std::uint8_t>(Mix(kr, p[2], v));

@@ -260,6 +260,34 @@ TEST(FloodFillAt, AntialiasSoftensTheEdgesLeavingOutsideNeighboursOut)
     EXPECT_EQ(Pixel(corner, 1, 0), 0xE9E9FF);   // 255 * 2 / 23 = 22: 233 green and blue
 }
 
+TEST(SmoothFillMask, WeighsTheNeighbourhoodThatExists)
+{
+    std::mt19937 rng(3);
+    for (const auto& [w, h] : {std::pair{7, 5}, std::pair{1, 4}, std::pair{5, 1}, std::pair{2, 2}}) {
+        ImageBuffer mask = GreyMask(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                Put(mask, x, y, rng() % 4 ? rng() & 255 : 255);
+        const ImageBuffer smooth = SmoothFillMask(mask, PixelRect{-1, -1, w + 1, h + 1});
+        ASSERT_TRUE(smooth);
+        const int weights[3][3] = {{1, 2, 1}, {2, 15, 2}, {1, 2, 1}};
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                int sum = 0, divisor = 0;
+                for (int j = -1; j <= 1; ++j)
+                    for (int i = -1; i <= 1; ++i)
+                        if (x + i >= 0 && x + i < w && y + j >= 0 && y + j < h) {
+                            sum += weights[j + 1][i + 1] * int(Pixel(mask, x + i, y + j));
+                            divisor += weights[j + 1][i + 1];
+                        }
+                ASSERT_EQ(Pixel(smooth, x, y), std::min(255, sum / divisor)) << w << "x" << h << " " << x << "," << y;
+            }
+        // Outside the area asked for, nothing is worked.
+        const ImageBuffer part = SmoothFillMask(mask, PixelRect{0, 0, 1, 1});
+        EXPECT_EQ(CountPixels(part, 0), w * h - (Pixel(smooth, 0, 0) != 0));
+    }
+}
+
 TEST(FloodFillAt, BlendsOnTrueColourOnlyAndPaletteTakesTheIndex)
 {
     FillSettings s = Hard();
