@@ -312,9 +312,12 @@ TEST(ColourConversion, PaletteSearchMatchesNearestPaletteColour)
         for (int count : {2, 16, 256}) {
             PaletteSearch search;
             ASSERT_TRUE(search.Build(pal, count));
+            ASSERT_TRUE(search.EnableTable());
             for (int i = 0; i < 20000; ++i) {
                 const int r = int(rng() & 255), g = int(rng() & 255), b = int(rng() & 255);
-                ASSERT_EQ(search.Nearest(r, g, b), NearestPaletteColour(r, g, b, pal, count)) << r << " " << g << " " << b;
+                const int want = NearestPaletteColour(r, g, b, pal, count);
+                ASSERT_EQ(search.Nearest(r, g, b), want) << r << " " << g << " " << b;
+                ASSERT_EQ(search.Lookup(r, g, b), want) << r << " " << g << " " << b;
             }
         }
 }
