@@ -458,8 +458,7 @@ ImageBuffer ErrorDiffuse(const ImageBuffer& picture, const PaletteTriplets& pale
     auto next = Scratch<int>(std::size_t(w) * 3);
     auto indices = Scratch<std::uint8_t>(std::size_t(w));
     PaletteSearch search;
-    if (!result || !rgb || !values || !current || !next || !indices || !search.Build(palette, 1 << depth) ||
-        !search.EnableTable())
+    if (!result || !rgb || !values || !current || !next || !indices || !search.Build(palette, 1 << depth))
         return {};
     const RgbRowReader reader(picture.Data());
     int* cur = current.get();
@@ -721,7 +720,7 @@ ImageBuffer RemapToPalette(const ImageBuffer& picture, const PaletteTriplets& pa
     }
 
     PaletteSearch search;
-    if (depth != 1 && (!search.Build(palette, entries) || !search.EnableTable()))
+    if (depth != 1 && !search.Build(palette, entries))
         return {};
     for (std::int32_t y = 0; y < h; ++y) {
         reader.Read(y, rgb.get());

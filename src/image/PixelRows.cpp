@@ -118,75 +118,34 @@ void AxisBounds(int v, int lo, int hi, int weight, int* nearest, int* farthest)
 
 } // namespace
 
+void PaletteSearch::Keep(const Candidate* from, const Candidate* to, const int lo[3], const int hi[3],
+                         std::vector<Candidate>& out) const
+{
+    static constexpr int kWeights[3] = {3, 4, 2};
+    // An entry can be nearest somewhere in a box only if its nearest distance to
+    // the box is within the smallest farthest distance of any entry.
+    int bound = INT32_MAX;
+    const std::size_t first = out.size();
+    for (const Candidate* it = from; it != to; ++it) {
+        int near = 0, far = 0;
+        for (int axis = 0; axis < 3; ++axis) {
+            int a, b;
+            AxisBounds(colours_[it->index * 3 + axis], lo[axis], hi[axis], kWeights[axis], &a, &b);
+            near += a;
+            far += b;
+        }
+        bound = std::min(bound, far);
+        out.push_back(Candidate{near, it->index});
+    }
+    const auto kept = std::remove_if(out.begin() + std::ptrdiff_t(first), out.end(),
+                                     [bound](const Candidate& c) { return c.nearest > bound; });
+    out.erase(kept, out.end());
+}
+
 bool PaletteSearch::Build(const PaletteTriplets& palette, int count)
 {
     count = std::clamp(count, 1, 256);
     std::memcpy(colours_, palette.data(), sizeof colours_);
-    static constexpr int kWeights[3] = {3, 4, 2};
-    // An entry can be nearest somewhere in a box only if its nearest distance to
-    // the box is within the smallest farthest distance of any entry.
-    auto keep = [this](const Candidate* from, const Candidate* to, const int lo[3], const int hi[3],
-                       std::vector<Candidate>& out) {
-        int bound = INT32_MAX;
-        const std::size_t first = out.size();
-        for (const Candidate* it = from; it != to; ++it) {
-            int near = 0, far = 0;
-            for (int axis = 0; axis < 3; ++axis) {
-                int a, b;
-                AxisBounds(colours_[it->index * 3 + axis], lo[axis], hi[axis], kWeights[axis], &a, &b);
-                near += a;
-                far += b;
-            }
-            bound = std::min(bound, far);
-            out.push_back(Candidate{near, it->index});
-        }
-        const auto kept = std::remove_if(out.begin() + std::ptrdiff_t(first), out.end(),
-                                         [bound](const Candidate& c) { return c.nearest > bound; });
-        out.erase(kept, out.end());
-        std::stable_sort(out.begin() + std::ptrdiff_t(first), out.end(),
-                         [](const Candidate& a, const Candidate& b) { return a.nearest < b.nearest; });
-    };
-    try {
-        // Boxes of 32 first, from the whole palette; then boxes of 8 from those.
-        std::vector<Candidate> all;
-        for (int i = 0; i < count; ++i)
-            all.push_back(Candidate{0, i});
-        std::vector<std::uint32_t> coarseStart(8 * 8 * 8 + 1);
-        std::vector<Candidate> coarse;
-        for (int cell = 0; cell < 8 * 8 * 8; ++cell) {
-            coarseStart[std::size_t(cell)] = std::uint32_t(coarse.size());
-            const int lo[3] = {(cell >> 6) * 32, (cell >> 3 & 7) * 32, (cell & 7) * 32};
-            const int hi[3] = {lo[0] + 31, lo[1] + 31, lo[2] + 31};
-            keep(all.data(), all.data() + all.size(), lo, hi, coarse);
-        }
-        coarseStart[8 * 8 * 8] = std::uint32_t(coarse.size());
-
-        constexpr int kCells = 32 * 32 * 32;
-        start_.assign(kCells + 1, 0);
-        candidates_.clear();
-        candidates_.reserve(kCells * 8);
-        for (int r = 0; r < 32; ++r)
-            for (int g = 0; g < 32; ++g)
-                for (int b = 0; b < 32; ++b) {
-                    const int cell = r << 10 | g << 5 | b;
-                    start_[std::size_t(cell)] = std::uint32_t(candidates_.size());
-                    const int parent = (r >> 2) << 6 | (g >> 2) << 3 | (b >> 2);
-                    const int lo[3] = {r * 8, g * 8, b * 8};
-                    const int hi[3] = {lo[0] + 7, lo[1] + 7, lo[2] + 7};
-                    keep(coarse.data() + coarseStart[std::size_t(parent)],
-                         coarse.data() + coarseStart[std::size_t(parent) + 1], lo, hi, candidates_);
-                }
-        start_[kCells] = std::uint32_t(candidates_.size());
-    } catch (const std::bad_alloc&) {
-        start_.clear();
-        candidates_.clear();
-        return false;
-    }
-    return true;
-}
-
-bool PaletteSearch::EnableTable()
-{
     // Only the cells that are asked for are ever written, so most of the table
     // is never touched and never becomes real memory.
     table_.reset(new (std::nothrow) std::uint8_t[std::size_t(1) << 24]);
@@ -197,26 +156,52 @@ bool PaletteSearch::EnableTable()
         return false;
     }
     std::fill(cellAnswer_.get(), cellAnswer_.get() + 32 * 32 * 32, kUnfilled);
+    try {
+        std::vector<Candidate> all;
+        for (int i = 0; i < count; ++i)
+            all.push_back(Candidate{0, i});
+        boxStart_.assign(8 * 8 * 8 + 1, 0);
+        boxCandidates_.clear();
+        for (int box = 0; box < 8 * 8 * 8; ++box) {
+            boxStart_[std::size_t(box)] = std::uint32_t(boxCandidates_.size());
+            const int lo[3] = {(box >> 6) * 32, (box >> 3 & 7) * 32, (box & 7) * 32};
+            const int hi[3] = {lo[0] + 31, lo[1] + 31, lo[2] + 31};
+            Keep(all.data(), all.data() + all.size(), lo, hi, boxCandidates_);
+        }
+        boxStart_[8 * 8 * 8] = std::uint32_t(boxCandidates_.size());
+        scratch_.reserve(256);
+    } catch (const std::bad_alloc&) {
+        table_.reset();
+        cellAnswer_.reset();
+        return false;
+    }
     return true;
 }
 
 std::uint16_t PaletteSearch::FillCell(std::uint32_t cell)
 {
     const int r0 = int(cell >> 10) * 8, g0 = int(cell >> 5 & 31) * 8, b0 = int(cell & 31) * 8;
+    const std::uint32_t box = std::uint32_t(r0 >> 5) << 6 | std::uint32_t(g0 >> 5) << 3 | std::uint32_t(b0 >> 5);
+    const int lo[3] = {r0, g0, b0};
+    const int hi[3] = {r0 + 7, g0 + 7, b0 + 7};
+    // The scratch list never grows past the 256 entries reserved in Build.
+    scratch_.clear();
+    Keep(boxCandidates_.data() + boxStart_[box], boxCandidates_.data() + boxStart_[box + 1], lo, hi, scratch_);
+
     int best[512];
     int bestIndex[512];
     std::fill(best, best + 512, INT32_MAX);
     std::fill(bestIndex, bestIndex + 512, 0);
-    for (const Candidate* it = candidates_.data() + start_[cell]; it != candidates_.data() + start_[cell + 1]; ++it) {
-        const int index = it->index;
-        const int pr = colours_[index * 3], pg = colours_[index * 3 + 1], pb = colours_[index * 3 + 2];
+    // The candidates come in index order, so a strictly smaller distance is the
+    // only reason to move on: equal ones keep the lower index.
+    for (const Candidate& c : scratch_) {
+        const int pr = colours_[c.index * 3], pg = colours_[c.index * 3 + 1], pb = colours_[c.index * 3 + 2];
         for (int k = 0; k < 512; ++k) {
             const int dr = r0 + (k >> 6) - pr, dg = g0 + (k >> 3 & 7) - pg, db = b0 + (k & 7) - pb;
             const int d = 3 * dr * dr + 4 * dg * dg + 2 * db * db;
-            // Equal distances keep the lower index, whatever order the list has.
-            const bool better = d < best[k] || (d == best[k] && index < bestIndex[k]);
+            const bool better = d < best[k];
             best[k] = better ? d : best[k];
-            bestIndex[k] = better ? index : bestIndex[k];
+            bestIndex[k] = better ? c.index : bestIndex[k];
         }
     }
     if (std::all_of(bestIndex, bestIndex + 512, [&](int i) { return i == bestIndex[0]; })) {

@@ -29,40 +29,19 @@ private:
 // Stores one row of palette indices into a 1-, 4- or 8-bit picture.
 void WriteIndexRow(std::uint8_t* dib, std::int32_t y, const std::uint8_t* indices);
 
-// The palette split into cells of 8 x 8 x 8 values. Each cell lists the entries
-// that can be nearest to some colour in it, by their smallest possible distance
-// to the cell; a search stops at the first entry that cannot come closer than
-// the best so far, and takes the lower index on equal distances, which gives
-// exactly NearestPaletteColour's answer.
+// NearestPaletteColour's answers for a whole palette, found a cell of 8 x 8 x 8
+// colours at a time when a colour of the cell is first asked for, and kept:
+// pictures ask for the same neighbourhoods over and over. Only the entries that
+// can be nearest somewhere in a cell are measured for it, and equal distances
+// keep the lower index, so every answer is exactly the rule's.
 class PaletteSearch {
 public:
     // Returns false when memory ran out.
     bool Build(const PaletteTriplets& palette, int count);
-    int Nearest(int red, int green, int blue) const
-    {
-        const std::uint32_t cell = std::uint32_t((red >> 3) << 10 | (green >> 3) << 5 | (blue >> 3));
-        const Candidate* it = candidates_.data() + start_[cell];
-        const Candidate* end = candidates_.data() + start_[cell + 1];
-        int best = it->index;
-        int bestDistance = Distance(best, red, green, blue);
-        for (++it; it != end && it->nearest <= bestDistance; ++it) {
-            const int d = Distance(it->index, red, green, blue);
-            if (d < bestDistance || (d == bestDistance && it->index < best)) {
-                bestDistance = d;
-                best = it->index;
-            }
-        }
-        return best;
-    }
 
-    // Answers for whole cells at a time, kept for every colour once asked:
-    // pictures ask for the same neighbourhoods over and over. A cell whose
-    // colours all have one answer keeps just that, in a table small enough to
-    // stay in the cache. EnableTable returns false when memory ran out.
-    bool EnableTable();
     int Lookup(int red, int green, int blue)
     {
-        const std::uint32_t cell = std::uint32_t((red >> 3) << 10 | (green >> 3) << 5 | (blue >> 3));
+        const std::uint32_t cell = CellOf(red, green, blue);
         std::uint16_t answer = cellAnswer_[cell];
         if (answer == kUnfilled)
             answer = FillCell(cell);
@@ -71,37 +50,41 @@ public:
         return table_[cell << 9 | std::uint32_t((red & 7) << 6 | (green & 7) << 3 | (blue & 7))];
     }
 
-    // A hint that a colour near this one will be asked for soon.
+    // A hint that a colour near this one (channels may be out of range) will be
+    // asked for soon.
     void Prefetch(int red, int green, int blue) const
     {
         red = red < 0 ? 0 : (red > 255 ? 255 : red);
         green = green < 0 ? 0 : (green > 255 ? 255 : green);
         blue = blue < 0 ? 0 : (blue > 255 ? 255 : blue);
-        const std::uint32_t cell = std::uint32_t((red >> 3) << 10 | (green >> 3) << 5 | (blue >> 3));
+        const std::uint32_t cell = CellOf(red, green, blue);
         __builtin_prefetch(table_.get() + (cell << 9 | std::uint32_t((red & 7) << 6 | (green & 7) << 3 | (blue & 7))));
     }
 
 private:
     static constexpr std::uint16_t kUnfilled = 0xFFFF;
     static constexpr std::uint16_t kMixed = 0xFFFE;
-    std::uint16_t FillCell(std::uint32_t cell);
 
     struct Candidate {
-        std::int32_t nearest;  // smallest distance from the entry to any colour of the cell
+        std::int32_t nearest;  // smallest distance from the entry to any colour of the box
         std::int32_t index;
     };
 
-    int Distance(int i, int red, int green, int blue) const
+    static std::uint32_t CellOf(int red, int green, int blue)
     {
-        const int dr = red - colours_[i * 3];
-        const int dg = green - colours_[i * 3 + 1];
-        const int db = blue - colours_[i * 3 + 2];
-        return 3 * dr * dr + 4 * dg * dg + 2 * db * db;
+        return std::uint32_t((red >> 3) << 10 | (green >> 3) << 5 | (blue >> 3));
     }
+    // The entries of [from, to) that can be nearest somewhere in the box lo..hi.
+    void Keep(const Candidate* from, const Candidate* to, const int lo[3], const int hi[3],
+              std::vector<Candidate>& out) const;
+    std::uint16_t FillCell(std::uint32_t cell);
 
     std::uint8_t colours_[768] = {};
-    std::vector<std::uint32_t> start_;
-    std::vector<Candidate> candidates_;
-    std::unique_ptr<std::uint8_t[]> table_;   // cell-major: 512 answers per cell
+    // Boxes of 32 x 32 x 32 colours with their candidates, from which the cells'
+    // own candidates are picked.
+    std::vector<std::uint32_t> boxStart_;
+    std::vector<Candidate> boxCandidates_;
+    std::vector<Candidate> scratch_;
+    std::unique_ptr<std::uint8_t[]> table_;        // cell-major: 512 answers per cell
     std::unique_ptr<std::uint16_t[]> cellAnswer_;  // the one answer, kMixed or kUnfilled
 };

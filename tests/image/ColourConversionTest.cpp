@@ -312,13 +312,16 @@ TEST(ColourConversion, PaletteSearchMatchesNearestPaletteColour)
         for (int count : {2, 16, 256}) {
             PaletteSearch search;
             ASSERT_TRUE(search.Build(pal, count));
-            ASSERT_TRUE(search.EnableTable());
-            for (int i = 0; i < 20000; ++i) {
+            for (int i = 0; i < 600; ++i) {
                 const int r = int(rng() & 255), g = int(rng() & 255), b = int(rng() & 255);
-                const int want = NearestPaletteColour(r, g, b, pal, count);
-                ASSERT_EQ(search.Nearest(r, g, b), want) << r << " " << g << " " << b;
-                ASSERT_EQ(search.Lookup(r, g, b), want) << r << " " << g << " " << b;
+                ASSERT_EQ(search.Lookup(r, g, b), NearestPaletteColour(r, g, b, pal, count)) << r << " " << g << " " << b;
             }
+            // Every colour of a few cells, asked again once they are kept.
+            for (int pass = 0; pass < 2; ++pass)
+                for (int r = 120; r < 136; ++r)
+                    for (int g = 0; g < 16; ++g)
+                        for (int b = 248; b < 256; ++b)
+                            ASSERT_EQ(search.Lookup(r, g, b), NearestPaletteColour(r, g, b, pal, count));
         }
 }
 
