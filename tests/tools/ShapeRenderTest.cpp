@@ -231,20 +231,39 @@ TEST(RenderLine, ArrowStartCapShowsOnlyAtThePressPoint)
         EXPECT_EQ(Pixel(picture, x, 15), White) << x;
 }
 
-TEST(RenderLine, EveryCapDrawsAtEitherEnd)
+TEST(RenderLine, EachCapHasItsShapeAtEitherEnd)
 {
+    // A 6-pixel pen from (10, 15) to (30, 15). Probes beyond and beside an end,
+    // as (distance out along the line, distance off it), mirrored for the end cap.
+    struct Probe {
+        int along, off;
+    };
+    const Probe probes[] = {{2, 0}, {2, 2}, {2, 4}, {-4, 5}};
+    const bool painted[6][4] = {
+        {false, false, false, false},  // flat: nothing past the end
+        {true, true, false, false},    // square: half a pen further
+        {true, true, false, false},    // round: radius 3
+        {true, false, false, false},   // triangle: narrows to a point half a pen out
+        {true, true, true, false},     // diamond: an anchor wider than the pen
+        {true, true, false, true},     // arrow: tip out, barbs back along the line
+    };
     for (int cap = 0; cap < 6; ++cap) {
-        ImageBuffer picture = FilledPicture(40, 30, 24, White);
-        ShapeSettings s = Plain();
-        s.antialias = 1;
-        s.thickness = 6;
-        s.startCap = cap;
-        s.endCap = 5 - cap;
-        const QPoint start(8, 12), end(30, 20);
-        const PixelRect box = LineBox(start, end);
-        ASSERT_EQ(RenderLine(picture, s, box, 0, 0, end.x() - start.x(), end.y() - start.y()), 1);
-        EXPECT_EQ(Pixel(picture, 19, 16), Red) << cap;
-        EXPECT_EQ(Pixel(picture, 0, 0), White) << cap;
+        for (int atEnd = 0; atEnd < 2; ++atEnd) {
+            ImageBuffer picture = FilledPicture(40, 30, 24, White);
+            ShapeSettings s = Plain();
+            s.thickness = 6;
+            (atEnd ? s.endCap : s.startCap) = cap;
+            const PixelRect box = LineBox({10, 15}, {30, 15});
+            ASSERT_EQ(RenderLine(picture, s, box, 0, 0, 20, 0), 1);
+            for (int i = 0; i < 4; ++i) {
+                const int x = atEnd ? 30 + probes[i].along : 10 - probes[i].along;
+                EXPECT_EQ(Pixel(picture, x, 15 - probes[i].off) == Red, painted[cap][i])
+                    << "cap " << cap << (atEnd ? " at the end" : " at the start") << ", probe " << i;
+                EXPECT_EQ(Pixel(picture, x, 15 + probes[i].off) == Red, painted[cap][i]) << "mirror";
+            }
+            // The other end stays flat.
+            EXPECT_EQ(Pixel(picture, atEnd ? 8 : 32, 15), White) << cap;
+        }
     }
 }
 
