@@ -248,7 +248,7 @@ const ConfigEntry ConfigTable[ConfigTableSize] = {
     {"ToolBoxTop", Number(&Config.ToolBoxTop), ConfigNumber, 0, {}, Default(0u), NoLimits},
     {"ToolsFolder", Text(&Config.ToolsFolder), ConfigText, 0, {}, Default("My Vexley 16 Tools"), NoLimits},
     {"ToMonoType", Number(&Config.ToMonoType), ConfigNumber, 0, {}, Default(101u), Limits(101, 103)},
-    {"ToPaletteType", Number(&Config.ToPaletteType), ConfigNumber, 0, {}, Default(101u), Limits(101, 104)},
+    {"ToPaletteType", Number(&Config.ToPaletteType), ConfigNumber, 0, {}, Default(101u), Limits(101, 109)},
     {"TrackFilterWindows", Number(&Config.TrackFilterWindows), ConfigOnOff, 0, {}, Default(1u), Limits(0, 1)},
     {"UndoLevelMaximum", Number(&Config.UndoLevelMaximum), ConfigNumber|ConfigSpin|ConfigRestart, 124, {}, Default(10u), Limits(3, 32)},
     {"UpdateDefaults", Number(&Config.UpdateDefaults), ConfigOnOff, 122, {}, Default(0u), Limits(0, 1)},
