@@ -579,6 +579,14 @@ int RenderFigure(ImageBuffer& picture, const ShapeSettings& s, const ShapeContex
         shadow = ApplyShadow(shapeMask, s.shadowSettings, s.paintColour, s.fillColour);
         if (!shadow.mask)
             return 0;
+        // The custom colour is a colour value; a grey picture stores grey levels.
+        if (c.kind == KindGreyScale && s.shadowSettings.colourType == 2) {
+            PaletteTriplets ramp{};
+            GetImageBufferInfo(picture, nullptr, nullptr, nullptr, &ramp);
+            const std::uint32_t v = shadow.colour;
+            shadow.colour = static_cast<std::uint32_t>(
+                NearestPaletteColour(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF, ramp, 256));
+        }
     }
     ImageBuffer outline, fillMask, fillImage;
     if (c.thickness > 0) {

@@ -172,6 +172,15 @@ TEST(RenderShapes, ShadowLiesInItsDirectionUnderTheShape)
     EXPECT_EQ(Pixel(picture, 25, 17), White);
     EXPECT_EQ(Pixel(picture, 11, 25), White);
 
+    // On a grey picture the custom colour becomes the nearest grey level.
+    ImageBuffer grey = FilledPicture(60, 60, 8, 255, true);
+    ShapeSettings g = s;
+    g.fillColour = 200;
+    g.shadowSettings.customColour = 0x0000FF;  // pure red: nearest grey 85
+    ASSERT_EQ(RenderRectangle(grey, g, box), 1);
+    EXPECT_EQ(Pixel(grey, 25, 25), 200);
+    EXPECT_EQ(Pixel(grey, 16, 25), 85);
+
     // No shadow below full opacity, for hollow shapes or through a blend mode.
     for (int variant = 0; variant < 3; ++variant) {
         ShapeSettings v = s;
