@@ -69,8 +69,15 @@ ImageBuffer ConvertToGrey(const ImageBuffer& picture)
     }
     const RgbRowReader reader(picture.Data());
     for (std::int32_t y = 0; y < shape.height; ++y) {
-        reader.Read(y, rgb.get());
         std::uint8_t* d = ImageRowAddress(grey.Data(), y);
+        if (shape.depth == 24) {
+            // Stored blue, green, red: read in place.
+            const std::uint8_t* s = ImageRowAddress(picture.Data(), y);
+            for (std::int32_t x = 0; x < shape.width; ++x, s += 3)
+                d[x] = std::uint8_t(lr[s[2]] + lg[s[1]] + lb[s[0]]);
+            continue;
+        }
+        reader.Read(y, rgb.get());
         const std::uint8_t* s = rgb.get();
         for (std::int32_t x = 0; x < shape.width; ++x, s += 3)
             d[x] = std::uint8_t(lr[s[0]] + lg[s[1]] + lb[s[2]]);
@@ -445,55 +452,81 @@ void SortPaletteByLuminance(PaletteTriplets& palette, int count)
 // ---------------------------------------------------------------------------
 // Error diffusion.
 
+namespace {
+
+// One row of error diffusion. Source channel k of pixel x is at
+// source[3 x + k] in red, green, blue order, or at source[3 x + 2 - k] when the
+// row is stored blue, green, red. cur holds the errors for this row, nxt takes
+// those for the next; both have three spare cells before and after the row,
+// where errors past the edges land and are never read.
+template <bool StoredBgr>
+void DiffuseRow(const std::uint8_t* source, const int* cur, int* nxt, std::int32_t w, const PaletteTriplets& palette,
+                PaletteSearch& search, std::uint8_t* indices)
+{
+    auto channel = [source](std::int32_t x, int k) { return int(source[3 * x + (StoredBgr ? 2 - k : k)]); };
+    // The values still taking errors are kept in registers: each pixel waits for
+    // the one before it, and trips through memory would make the wait longer.
+    // Every value still takes its additions in the same order.
+    int carried[3], belowLeft[3], below[3];
+    for (int k = 0; k < 3; ++k) {
+        carried[k] = channel(0, k) + cur[k];  // this pixel, with the error from the left
+        belowLeft[k] = nxt[k - 3];            // has its shares from two pixels, awaits the third
+        below[k] = nxt[k];                    // has its share from the pixel before
+    }
+    for (std::int32_t x = 0; x < w; ++x) {
+        const int r = std::clamp(carried[0], 0, 255);
+        const int g = std::clamp(carried[1], 0, 255);
+        const int b = std::clamp(carried[2], 0, 255);
+        const bool more = x + 1 < w;
+        // Each answer waits for the error of the pixel before it; asking the
+        // memory early for the next pixel's likely answer hides that wait.
+        if (more)
+            search.Prefetch(channel(x + 1, 0) + cur[3 * x + 3], channel(x + 1, 1) + cur[3 * x + 4],
+                            channel(x + 1, 2) + cur[3 * x + 5]);
+        const int index = search.Lookup(r, g, b);
+        indices[x] = std::uint8_t(index);
+        const int e[3] = {r - palette[index * 3], g - palette[index * 3 + 1], b - palette[index * 3 + 2]};
+        for (int k = 0; k < 3; ++k) {
+            carried[k] = (more ? channel(x + 1, k) : 0) + cur[3 * x + 3 + k] + ((7 * e[k]) >> 4);
+            nxt[3 * x - 3 + k] = belowLeft[k] + ((3 * e[k]) >> 4);
+            belowLeft[k] = below[k] + ((5 * e[k]) >> 4);
+            below[k] = nxt[3 * x + 3 + k] + (e[k] >> 4);
+        }
+    }
+    for (int k = 0; k < 3; ++k) {
+        nxt[3 * w - 3 + k] = belowLeft[k];
+        nxt[3 * w + k] = below[k];
+    }
+}
+
+} // namespace
+
 ImageBuffer ErrorDiffuse(const ImageBuffer& picture, const PaletteTriplets& palette, int depth)
 {
     PictureShape shape;
     if (!ShapeOf(picture, &shape) || shape.depth == 1 || (depth != 4 && depth != 8))
         return {};
     const std::int32_t w = shape.width, h = shape.height;
+    const std::size_t rowCells = std::size_t(w) * 3 + 6;
     ImageBuffer result = CreateImageBuffer(w, h, &palette, depth);
     auto rgb = Scratch<std::uint8_t>(std::size_t(w) * 3);
-    auto values = Scratch<int>(std::size_t(w) * 3);
-    auto current = Scratch<int>(std::size_t(w) * 3);
-    auto next = Scratch<int>(std::size_t(w) * 3);
+    auto current = Scratch<int>(rowCells);
+    auto next = Scratch<int>(rowCells);
     auto indices = Scratch<std::uint8_t>(std::size_t(w));
     PaletteSearch search;
-    if (!result || !rgb || !values || !current || !next || !indices || !search.Build(palette, 1 << depth))
+    if (!result || !rgb || !current || !next || !indices || !search.Build(palette, 1 << depth))
         return {};
     const RgbRowReader reader(picture.Data());
-    int* cur = current.get();
-    int* nxt = next.get();
+    int* cur = current.get() + 3;
+    int* nxt = next.get() + 3;
     for (std::int32_t y = 0; y < h; ++y) {
-        reader.Read(y, rgb.get());
-        int* v = values.get();
-        for (std::size_t i = 0; i < std::size_t(w) * 3; ++i)
-            v[i] = rgb[i] + cur[i];
-        std::memset(nxt, 0, std::size_t(w) * 3 * sizeof(int));
-        const bool below = y + 1 < h;
-        for (std::int32_t x = 0; x < w; ++x) {
-            int* p = v + 3 * x;
-            const int r = std::clamp(p[0], 0, 255);
-            const int g = std::clamp(p[1], 0, 255);
-            const int b = std::clamp(p[2], 0, 255);
-            // Each answer waits for the error of the pixel before it; asking
-            // the memory early for the next pixels' likely answers hides that wait.
-            if (x + 2 < w)
-                search.Prefetch(p[6], p[7], p[8]);
-            const int index = search.Lookup(r, g, b);
-            indices[x] = std::uint8_t(index);
-            const int e[3] = {r - palette[index * 3], g - palette[index * 3 + 1], b - palette[index * 3 + 2]};
-            const bool right = x + 1 < w;
-            for (int c = 0; c < 3; ++c) {
-                if (right)
-                    p[3 + c] += (7 * e[c]) >> 4;
-                if (below) {
-                    if (x >= 1)
-                        nxt[3 * (x - 1) + c] += (3 * e[c]) >> 4;
-                    nxt[3 * x + c] += (5 * e[c]) >> 4;
-                    if (right)
-                        nxt[3 * (x + 1) + c] += e[c] >> 4;
-                }
-            }
+        // Below the last row the errors go nowhere: the next row is never read.
+        std::memset(nxt - 3, 0, rowCells * sizeof(int));
+        if (shape.depth == 24) {
+            DiffuseRow<true>(ImageRowAddress(picture.Data(), y), cur, nxt, w, palette, search, indices.get());
+        } else {
+            reader.Read(y, rgb.get());
+            DiffuseRow<false>(rgb.get(), cur, nxt, w, palette, search, indices.get());
         }
         WriteIndexRow(result.Data(), y, indices.get());
         std::swap(cur, nxt);
@@ -540,8 +573,8 @@ ImageBuffer ErrorDiffuseMono(const ImageBuffer& picture, int brightness, int con
     ImageBuffer result = NewMono(w, h);
     ImageBuffer grey = ConvertToGrey(picture);
     auto indices = Scratch<std::uint8_t>(std::size_t(w));
-    auto current = Scratch<int>(std::size_t(w));
-    auto next = Scratch<int>(std::size_t(w));
+    auto current = Scratch<int>(std::size_t(w) + 2);
+    auto next = Scratch<int>(std::size_t(w) + 2);
     if (!result || !grey || !indices || !current || !next)
         return {};
     int gmin = 255, gmax = 0;
@@ -558,44 +591,47 @@ ImageBuffer ErrorDiffuseMono(const ImageBuffer& picture, int brightness, int con
     MakeStandardPalette(&bw, 0);
     const std::uint8_t white = std::uint8_t(NearestPaletteColour(255, 255, 255, bw, 2));
     const std::uint8_t black = std::uint8_t(NearestPaletteColour(0, 0, 0, bw, 2));
-    auto add = [](int& cell, int amount) { cell = std::clamp(cell + amount, 0, 255); };
-
-    int* cur = current.get();
-    int* nxt = next.get();
+    // For every grey value: its pixel, and the error share e >> 4 it spreads.
+    int quarter[256];
+    std::uint8_t isWhite[256];
+    for (int g = 0; g < 256; ++g) {
+        const int v = table[std::size_t(g)];
+        const bool whitePixel = v > threshold;
+        isWhite[g] = whitePixel ? white : black;
+        quarter[g] = (v - (whitePixel ? gmax : gmin)) >> 4;
+    }
+    // Rows carry one spare cell at each end, and below the last row the next
+    // row is a spare one: errors that would fall off the picture land there and
+    // are never read, so the loop needs no edge tests.
+    int* cur = current.get() + 1;
+    int* nxt = next.get() + 1;
     {
         const std::uint8_t* g = ImageRowAddress(grey.Data(), 0);
         for (std::int32_t x = 0; x < w; ++x)
             cur[x] = g[x];
     }
     for (std::int32_t y = 0; y < h; ++y) {
-        const bool below = y + 1 < h;
-        if (below) {
+        if (y + 1 < h) {
             const std::uint8_t* g = ImageRowAddress(grey.Data(), y + 1);
             for (std::int32_t x = 0; x < w; ++x)
                 nxt[x] = g[x];
         }
+        // The cells still taking errors are kept in registers: each pixel
+        // waits for the one before it, and trips through memory would make the
+        // wait longer. Every cell still takes its additions in the same order.
+        int carried = cur[0];    // this pixel, with the error from the left
+        int belowLeft = nxt[-1]; // has its share from two pixels, awaits the third
+        int below = nxt[0];      // has its share from the pixel before
         for (std::int32_t x = 0; x < w; ++x) {
-            const int v = table[std::size_t(cur[x])];
-            int e;
-            if (v > threshold) {
-                indices[x] = white;
-                e = v - gmax;
-            } else {
-                indices[x] = black;
-                e = v - gmin;
-            }
-            const int q = e >> 4;
-            const bool right = x + 1 < w;
-            if (right)
-                add(cur[x + 1], 7 * q);
-            if (below) {
-                add(nxt[x], 5 * q);
-                if (x >= 1)
-                    add(nxt[x - 1], 3 * q);
-                if (right)
-                    add(nxt[x + 1], q);
-            }
+            const int q = quarter[carried];
+            indices[x] = isWhite[carried];
+            carried = std::clamp(cur[x + 1] + 7 * q, 0, 255);
+            nxt[x - 1] = std::clamp(belowLeft + 3 * q, 0, 255);
+            belowLeft = std::clamp(below + 5 * q, 0, 255);
+            below = std::clamp(nxt[x + 1] + q, 0, 255);
         }
+        nxt[w - 1] = belowLeft;
+        nxt[w] = below;
         WriteIndexRow(result.Data(), y, indices.get());
         std::swap(cur, nxt);
     }
