@@ -11,6 +11,7 @@ packages=(
   fonts-liberation2 fonts-dejavu-core
   clang-14 libclang-rt-14-dev llvm-14
   xvfb xauth xdotool imagemagick
+  python3-pil python3-numpy bc
 )
 
 missing=()

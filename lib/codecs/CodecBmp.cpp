@@ -16,24 +16,35 @@ struct Channel {
     std::uint32_t mask = 0;
     int shift = 0;
     std::uint32_t max = 0;
+    int bits = 0;
 
     void Set(std::uint32_t m)
     {
         mask = m;
         shift = 0;
         max = 0;
+        bits = 0;
         if (!m)
             return;
         while (!((m >> shift) & 1u))
             ++shift;
         max = m >> shift;
+        while (bits < 32 && (max >> bits))
+            ++bits;
     }
+    // Narrow channels repeat their bits downwards (5 bits abcde give abcdeabc),
+    // so that full scale is 255 and the steps are as even as they can be.
     std::uint8_t Take(std::uint32_t pixel, std::uint8_t absent) const
     {
         if (!max)
             return absent;
-        const std::uint64_t v = (pixel & mask) >> shift;
-        return std::uint8_t((v * 255 + max / 2) / max);
+        const std::uint32_t v = (pixel & mask) >> shift;
+        if (bits >= 8)
+            return std::uint8_t(v >> (bits - 8));
+        unsigned out = 0;
+        for (int s = 8 - bits; s > -bits; s -= bits)
+            out |= s >= 0 ? v << s : v >> -s;
+        return std::uint8_t(out);
     }
 };
 

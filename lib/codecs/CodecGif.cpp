@@ -145,7 +145,7 @@ ImageBuffer DecodeGif(const std::uint8_t* data, std::size_t size, const CodecOpt
     if (!out)
         return out;
 
-    std::vector<GifPixelType> line(std::size_t(frame.Width));
+    std::vector<GifPixelType> line(static_cast<std::size_t>(frame.Width));
     auto storeLine = [&](std::int64_t row) {
         std::uint8_t* o = PictureRow(out, std::int32_t(frame.Top + row));
         for (std::int64_t x = 0; x < frame.Width; ++x) {
@@ -211,7 +211,7 @@ bool EncodeGif(const PictureView& source, const CodecOptions&, AtomicFile& file)
     }
     const int colours = v.paletteCount;
     const int bits = v.depth;
-    std::vector<GifColorType> entries(std::size_t(colours));
+    std::vector<GifColorType> entries(static_cast<std::size_t>(colours));
     for (int k = 0; k < colours; ++k) {
         entries[std::size_t(k)].Red = v.palette[4 * k + 2];
         entries[std::size_t(k)].Green = v.palette[4 * k + 1];
@@ -237,7 +237,7 @@ bool EncodeGif(const PictureView& source, const CodecOptions&, AtomicFile& file)
     }
     bool ok = EGifPutScreenDesc(gif, v.width, v.height, bits, 0, map) != GIF_ERROR &&
               EGifPutImageDesc(gif, 0, 0, v.width, v.height, false, nullptr) != GIF_ERROR;
-    std::vector<GifPixelType> line(std::size_t(v.width));
+    std::vector<GifPixelType> line(static_cast<std::size_t>(v.width));
     for (std::int32_t y = 0; ok && y < v.height; ++y) {
         const std::uint8_t* row = v.Row(y);
         for (std::int32_t x = 0; x < v.width; ++x)

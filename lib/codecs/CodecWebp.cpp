@@ -60,6 +60,9 @@ bool EncodeWebp(const PictureView& v, const CodecOptions& options, AtomicFile& f
     if (!WebPConfigInit(&config))
         return false;
     config.lossless = options.lossless ? 1 : 0;
+    // Lossless keeps the colour of fully transparent pixels too: a paint
+    // program may make them visible again.
+    config.exact = config.lossless;
     config.quality = float(options.quality < 0 ? 75 : std::clamp(options.quality, 0, 100));
     if (!WebPValidateConfig(&config))
         return false;

@@ -5,7 +5,10 @@
 #include "app/Frame.h"
 #include "app/Migration.h"
 #include "app/StringTable.h"
+#include "files/FileCommands.h"
 #include "image/ImageBuffer.h"
+#include "tools/ToolBox.h"
+#include "tools/ToolFramework.h"
 
 #include <QApplication>
 #include <QDir>
@@ -87,5 +90,8 @@ int RunVexley(int argc, char** argv)
         ShowMessage(&frame, 12000);
         return 0;
     }
+    InstallToolFramework();
+    CreateToolBox(&frame);
+    InstallFileCommands(&frame);
     return app.exec();
 }

@@ -4,8 +4,12 @@
 #include "app/Configuration.h"
 #include "app/Messages.h"
 #include "app/StringTable.h"
+#include "app/StatusBar.h"
+#include "app/ToolBar.h"
+#include "app/WorkspaceBackground.h"
 #include "document/TaskWindow.h"
 #include "image/ImageBuffer.h"
+#include "tools/ToolBox.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -76,6 +80,8 @@ TamskPaint::TamskPaint(bool resetRequested)
     workspace_->viewport()->installEventFilter(this);
     setCentralWidget(workspace_);
     connect(workspace_, &QMdiArea::subWindowActivated, this, &TamskPaint::OnSubWindowActivated);
+    InstallWorkspaceBackground(workspace_);
+    FrameCommandHandlers[CmdSetup] = RunSetupCommand;
 
     BuildMenus();
     BuildToolBar();
@@ -197,47 +203,17 @@ void TamskPaint::BuildMenus()
 
 void TamskPaint::BuildToolBar()
 {
-    QToolBar* bar = addToolBar("Tool bar");
-    bar->setObjectName("TamskPaintBar");
-    bar->setMovable(false);
-    bar->setFloatable(false);
-
-    zoomList_ = new QComboBox(bar);
-    zoomList_->setObjectName("701");
-    for (int z : ZoomTable)
-        zoomList_->addItem(QStringLiteral("%1 percent").arg(z));
-    zoomList_->setCurrentIndex(ZoomIndex100);
-    connect(zoomList_, &QComboBox::activated, this, [this](int index) {
-        if (TamskPaintTask* task = CurrentTask())
-            task->SetZoomIndex(index);
-    });
-    bar->addWidget(zoomList_);
-
-    auto* blendLabel = new QLabel(" Blend mode: ", bar);
-    blendLabel->setObjectName("20702");
-    bar->addWidget(blendLabel);
-    blendList_ = new QComboBox(bar);
-    blendList_->setObjectName("702");
-    blendList_->addItems(QString("Normal;Lighten;Darken;Multiply;Average;Add;Subtract;Difference;Negate;Screen;"
-                                 "Exclude;Overlay;Soft light;Hard light;Liquid light;Vivid light;Point light;"
-                                 "Extreme mix;Reflect;Dodge;Burn;Extreme dodge;Extreme burn")
-                             .split(';'));
-    blendList_->setEnabled(false);
-    connect(blendList_, &QComboBox::activated, this, [this](int index) {
-        if (TamskPaintTask* task = CurrentTask())
-            task->Task().blendMode = std::clamp(index, 0, 22);
-    });
-    bar->addWidget(blendList_);
+    auto* bar = new TamskPaintBar(this);
+    addToolBar(bar);
+    zoomList_ = bar->ZoomList();
+    blendList_ = bar->BlendList();
 }
 
 void TamskPaint::BuildStatusBar()
 {
-    QStatusBar* bar = statusBar();
-    bar->setObjectName("TamskPaintStatusBar");
-    coordinateField_ = new QLabel(bar);
-    coordinateField_->setObjectName(QString::number(StatusCoordinateField));
-    coordinateField_->setMinimumWidth(260);
-    bar->addPermanentWidget(coordinateField_);
+    auto* bar = new TamskPaintStatusBar(this);
+    setStatusBar(bar);
+    coordinateField_ = bar->CoordinateField();
 }
 
 void TamskPaint::SetStatusText(int field, const QString& text)
@@ -370,6 +346,8 @@ void TamskPaint::UpdateDocumentCommands()
 {
     TamskPaintTask* task = workspace_ ? CurrentTask() : nullptr;
     const bool picture = task && task->Task().picture;
+    if (auto* box = findChild<TamskPaintToolbox*>("TamskPaintToolbox"))
+        box->Refresh();
     for (int id : DocumentCommands)
         if (QAction* a = Action(id))
             a->setEnabled(picture);
@@ -527,7 +505,8 @@ void TamskPaint::ShowAbout()
 
 void TamskPaint::Command(int id)
 {
-    if (id >= CmdFirstRecentFile && id < CmdFirstTaskWindow && RecentFileHandler) {
+    // At most 20 recent files: 181 to 200; Cut is 201.
+    if (id >= CmdFirstRecentFile && id < CmdFirstRecentFile + 20 && RecentFileHandler) {
         RecentFileHandler(this, id - CmdFirstRecentFile);
         UpdateDocumentCommands();
         return;
@@ -602,6 +581,8 @@ bool TamskPaint::event(QEvent* e)
         const auto* m = static_cast<WindowMessage*>(e);
         if (m->wParam == 1 && m->lParam && OpenFileHandler)
             OpenFileHandler(this, *reinterpret_cast<const QString*>(m->lParam), false);
+        else if (m->wParam == 0)
+            QApplication::beep();  // a tool's help topic: there is no manual to open
         return true;
     }
     case MsgFocusControl:

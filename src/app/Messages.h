@@ -12,6 +12,7 @@ enum MessageNumber : int {
     MsgFocusControl = 1126,   // frame: focus control 10 of the active task window
     MsgUpdateCommands = 1127, // task window: recompute enabled commands
     MsgFrameMoved = 1139,     // tool box, Tool Settings: move by the frame's delta
+    MsgRedrawButtons = 1145,  // tool bar: redraw the buttons after Setup
     MsgZoomChanged = 1224,    // overlay: old and new zoom index
     MsgResized = 1225,        // overlay: fit to the picture area again
     MsgScrolled = 1226,       // overlay: the task window scrolled

@@ -184,6 +184,7 @@ ColourChooserDialog::ColourChooserDialog(std::uint32_t colour, QWidget* parent) 
     nameTimer_->setSingleShot(true);
     nameTimer_->setInterval(NameLookupDelay);
 
+    // colourDialog_->installEventFilter(this);
     connect(colourDialog_, &QColorDialog::currentColorChanged, this, &ColourChooserDialog::ColourChanged);
     connect(nameTimer_, &QTimer::timeout, this, &ColourChooserDialog::LookUpName);
     connect(namedList_, &QListWidget::itemSelectionChanged, this, &ColourChooserDialog::EntrySelected);
@@ -206,6 +207,25 @@ std::uint32_t ColourChooserDialog::Colour() const
 void ColourChooserDialog::SetColour(std::uint32_t colour)
 {
     colourDialog_->setCurrentColor(ToQColor(colour));
+}
+
+bool ColourChooserDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    // The embedded colour dialog is a dialog of its own and swallows Enter and Escape; they are
+    // meant for this one.
+    if (watched == colourDialog_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier;
+        if (plain && key->key() == Qt::Key_Escape) {
+            reject();
+            return true;
+        }
+        if (plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            accept();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void ColourChooserDialog::done(int result)

@@ -18,9 +18,15 @@ bool InitTaskData(TaskData& task, const QString& fileName)
     task.fillType = Config.DefaultFillType;
     task.view.zoomIndex = static_cast<int>(std::min<std::uint32_t>(Config.DefaultViewMode, 9));
     task.undo.maximum = static_cast<int>(std::clamp<std::uint32_t>(Config.UndoLevelMaximum, 3, 32));
-    task.grid.active = Config.DefaultGridActive != 0;
-    task.grid.shown = Config.DefaultGridShow != 0;
+    task.grid.active = Config.DefaultGridActive != 0 ? 1 : 0;
+    task.grid.visible = Config.DefaultGridShow != 0 ? 1 : 0;
     task.grid.horizontal = static_cast<int>(std::clamp<std::uint32_t>(Config.DefaultGridHorizontal, 4, 128));
+    task.shadow.colourType = static_cast<int>(std::min<std::uint32_t>(Config.ShadowType, 2));
+    task.shadow.customColour = Config.ShadowColor & 0xFFFFFF;
+    task.shadow.direction = static_cast<int>(std::min<std::uint32_t>(Config.ShadowDirection, 7));
+    task.shadow.opacity = static_cast<int>(std::min<std::uint32_t>(Config.ShadowOpacity, 255));
+    task.shadow.offset = static_cast<int>(std::clamp<std::uint32_t>(Config.ShadowOffset, 1, 256));
+    task.shadow.softness = static_cast<int>(std::clamp<std::uint32_t>(Config.ShadowSoft, 5, 100));
     task.grid.vertical = static_cast<int>(std::clamp<std::uint32_t>(Config.DefaultGridVertical, 4, 128));
     return true;
 }

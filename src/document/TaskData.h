@@ -6,6 +6,7 @@
 #include "document/ViewMapping.h"
 #include "document/ViewRender.h"
 #include "image/ImageBuffer.h"
+#include "fills/Shadow.h"
 #include "tools/ToolSettings.h"
 
 #include <QPointer>
@@ -28,7 +29,8 @@ struct TaskData {
     ImageKind imageKind = KindNone;
     std::uint32_t fillType = 0;
     ToolSettings settings;
-    GridMarks grid;
+    GridSettings grid;
+    ShadowSettings shadow;
     int blendMode = 0;        // 0..22
 };
 

@@ -330,7 +330,7 @@ void TamskPaintTask::ToggleGrid()
         Command(CmdGridSettings);
         return;
     }
-    task_.grid.active = !task_.grid.active;
+    task_.grid.active = task_.grid.active ? 0 : 1;
     if (Config.UpdateDefaults)
         Config.DefaultGridActive = task_.grid.active ? 1 : 0;
     if (frame_)

@@ -42,7 +42,7 @@ struct PixelReader {
 } // namespace
 
 QImage RenderView(const ImageBuffer& picture, const ViewState& view, int clientWidth, int clientHeight,
-                  const GridMarks& grid)
+                  const GridSettings& grid)
 {
     if (!picture)
         return {};
@@ -62,7 +62,7 @@ QImage RenderView(const ImageBuffer& picture, const ViewState& view, int clientW
         return {};
 
     const PixelReader reader(dib);
-    const bool marks = z >= 100 && grid.active && grid.shown && grid.horizontal >= 1 && grid.vertical >= 1;
+    const bool marks = z >= 100 && grid.active && grid.visible && grid.horizontal >= 1 && grid.vertical >= 1;
     const std::uint32_t invert = reader.depth == 1 ? 1u : reader.depth == 4 ? 0xFu : reader.depth == 8 ? 0xFFu : 0xFFFFFFu;
 
     // Source column of every destination column, and the end of its span for mono shrinking.

@@ -2,20 +2,15 @@
 #pragma once
 
 #include "document/ViewMapping.h"
+#include "fills/Grid.h"
 #include "image/ImageBuffer.h"
 
 #include <QImage>
 
-struct GridMarks {
-    bool active = false;
-    bool shown = true;
-    int horizontal = 8;  // spacing in picture pixels, at least 1
-    int vertical = 8;
-};
 
 // The picture's on-screen rectangle clipped to the client area, as an RGB32
 // image whose top-left is client (0, 0). Destination pixel i takes source
 // scroll + i * 100 / zoom; a shrinking mono picture keeps its white pixels.
 // Grid marks (zoom 100 and above) are inverted in the copy, never in the picture.
 QImage RenderView(const ImageBuffer& picture, const ViewState& view, int clientWidth, int clientHeight,
-                  const GridMarks& grid);
+                  const GridSettings& grid);

@@ -1,5 +1,7 @@
 #include "tools/FloodFill.h"
 
+#include "app/Configuration.h"
+#include "document/TaskData.h"
 #include "tools/Blend.h"
 #include "tools/ShapeRender.h"
 
@@ -334,4 +336,16 @@ int FloodFillAt(ImageBuffer& picture, const FillSettings& settings, std::uint32_
     if (changed)
         *changed = bounds;
     return 1;
+}
+
+FillSettings FillSettingsFromTask(const TaskData& task)
+{
+    FillSettings s;
+    s.tolerance = {task.settings.redTolerance, task.settings.greenTolerance, task.settings.blueTolerance};
+    s.opacity = task.settings.opacity;
+    s.antialias = task.settings.antialias;
+    s.blendMode = task.blendMode;
+    s.fillStyle.fillType = static_cast<int>(task.fillType);
+    s.stackSize = static_cast<int>(std::min<std::uint32_t>(Config.FloodFillStackSize, SeedFillStackMaximum));
+    return s;
 }

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+struct TaskData;
+
 // Per-channel tolerances, 0..255; a difference must be strictly below them.
 struct ColourTolerance {
     int red = 16;
@@ -46,6 +48,9 @@ struct FillSettings {
     FillStyle fillStyle;
     int stackSize = 4096;  // FloodFillStackSize
 };
+
+// The flood fill settings of a task window, with the stack size of the configuration.
+FillSettings FillSettingsFromTask(const TaskData& task);
 
 // Fills the region around (x, y) that matches seedColour with colour (or the fill
 // style), through the blend mode on 24-bit pictures and with soft edges when

@@ -1,5 +1,7 @@
 #include "tools/Replacer.h"
 
+#include "document/TaskData.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -84,4 +86,15 @@ void ReplaceLine(ImageBuffer& picture, const ImageBuffer& reference, const Repla
             y0 += sy;
         }
     }
+}
+
+ReplacerSettings ReplacerSettingsFromTask(const TaskData& task)
+{
+    ReplacerSettings s;
+    s.tolerance = {task.settings.redTolerance, task.settings.greenTolerance, task.settings.blueTolerance};
+    s.opacity = task.settings.opacity;
+    s.size = task.settings.replacerSize;
+    s.paintColour = task.paintColour;
+    s.paperColour = task.paperColour;
+    return s;
 }

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+struct TaskData;
+
 // The settings of a task that the replacer reads. Colours are in the picture's terms.
 struct ReplacerSettings {
     ColourTolerance tolerance;
@@ -16,6 +18,9 @@ struct ReplacerSettings {
     std::uint32_t paintColour = 0;
     std::uint32_t paperColour = 0xFFFFFF;
 };
+
+// The replacer settings of a task window.
+ReplacerSettings ReplacerSettingsFromTask(const TaskData& task);
 
 // Replaces within the square whose top-left is (x - size / 2, y - size / 2). Where a
 // pixel of 'reference' matches the paper colour, the picture gets, per channel,

@@ -1,5 +1,6 @@
 #include "tools/ShapeRender.h"
 
+#include "document/TaskData.h"
 #include "tools/Blend.h"
 
 #include <QImage>
@@ -699,4 +700,25 @@ int RenderPolygon(ImageBuffer& picture, const ShapeSettings& s, const QPoint* po
     for (int i = 0; i < count; ++i)
         local.emplace_back(points[i].x() - box.left + 4, points[i].y() - box.top + 4);
     return RenderFigure(picture, s, c, box, ShapePolygon, local);
+}
+
+ShapeSettings ShapeSettingsFromTask(const TaskData& task)
+{
+    ShapeSettings s;
+    s.thickness = task.settings.lineThickness;
+    s.antialias = task.settings.antialias;
+    s.startCap = task.settings.lineStartCap;
+    s.endCap = task.settings.lineEndCap;
+    s.roundness = task.settings.rectangleRoundness;
+    s.shape = task.settings.ellipseShape;
+    s.solidFillMode = task.settings.solidFillMode;
+    s.shadow = task.settings.shadow;
+    s.opacity = task.settings.opacity;
+    s.blendMode = task.blendMode;
+    s.paintColour = task.paintColour;
+    s.fillColour = task.fillColour;
+    s.paperColour = task.paperColour;
+    s.shadowSettings = task.shadow;
+    s.fillStyle.fillType = static_cast<int>(task.fillType);
+    return s;
 }

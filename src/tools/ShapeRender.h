@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <vector>
 
+struct TaskData;
+
 // The rasteriser's cap codes.
 enum LineCapCode : int {
     CapFlat = 0,
@@ -87,6 +89,10 @@ struct ShapeSettings {
     ShadowSettings shadowSettings;
     FillStyle fillStyle;
 };
+
+// The shape settings of a task window: its tool settings, colours, blend mode,
+// shadow record and fill type.
+ShapeSettings ShapeSettingsFromTask(const TaskData& task);
 
 constexpr int EllipseShapeCount = 18;
 

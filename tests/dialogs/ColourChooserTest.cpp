@@ -101,10 +101,13 @@ private slots:
     {
         std::uint32_t colour = Rgb(1, 2, 3);
         QString hex;
+        // Enter and Escape in the colour fields answer this dialog, not the embedded one.
         WhenModal("COMMONColourSelectBox", [&hex](QWidget* modal) {
             modal->findChild<QListWidget*>("namedColourList")->setCurrentRow(1);
             hex = modal->findChild<QLineEdit*>("hexField")->text();
-            static_cast<QDialog*>(modal)->accept();
+            QTest::keyClick(ChannelField(modal, "&Red:"), Qt::Key_Return);
+            if (modal->isVisible())
+                static_cast<QDialog*>(modal)->reject();  // fail rather than hang
         });
         QVERIFY(ChooseColour(nullptr, &colour));
         QCOMPARE(colour, Rgb(135, 206, 235));
@@ -112,7 +115,9 @@ private slots:
 
         WhenModal("COMMONColourSelectBox", [](QWidget* modal) {
             modal->findChild<QListWidget*>("namedColourList")->setCurrentRow(0);
-            static_cast<QDialog*>(modal)->reject();
+            QTest::keyClick(ChannelField(modal, "&Green:"), Qt::Key_Escape);
+            if (modal->isVisible())
+                static_cast<QDialog*>(modal)->accept();
         });
         QVERIFY(!ChooseColour(nullptr, &colour));
         QCOMPARE(colour, Rgb(135, 206, 235));

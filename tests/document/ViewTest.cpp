@@ -57,20 +57,20 @@ TEST(ViewRender, StretchTakesSourceAtScrollPlusIndexTimes100OverZoom)
     ImageBuffer image = CreateImageBuffer(10, 4, nullptr, 24);
     for (int x = 0; x < 10; ++x)
         SetImagePixel(image.Data(), x, 1, static_cast<std::uint32_t>(x * 20));  // red ramp on row 1
-    const QImage view = RenderView(image, At(200, 3, 1), 100, 100, GridMarks{});
+    const QImage view = RenderView(image, At(200, 3, 1), 100, 100, GridSettings{});
     ASSERT_EQ(view.width(), 14);  // (10 - 3) * 2
     ASSERT_EQ(view.height(), 6);  // (4 - 1) * 2
     for (int i = 0; i < view.width(); ++i)
         EXPECT_EQ(qRed(view.pixel(i, 0)), (3 + i / 2) * 20) << i;
     // Clipped to the client area.
-    EXPECT_EQ(RenderView(image, At(1600), 50, 30, GridMarks{}).size(), QSize(50, 30));
+    EXPECT_EQ(RenderView(image, At(1600), 50, 30, GridSettings{}).size(), QSize(50, 30));
 }
 
 TEST(ViewRender, GridMarksAreInvertedInTheCopyOnlyAndOnlyFrom100Percent)
 {
     ImageBuffer image = TrueColour(16, 16, 0x102030);
     const ImageBuffer before = DuplicateBlock(image);
-    const GridMarks grid{true, true, 8, 4};
+    const GridSettings grid{1, 1, 8, 4};
     const QImage view = RenderView(image, At(100), 100, 100, grid);
     EXPECT_EQ(view.pixel(0, 0), qRgb(0xFF - 0x30, 0xFF - 0x20, 0xFF - 0x10));
     EXPECT_EQ(view.pixel(8, 4), view.pixel(0, 0));
@@ -79,7 +79,7 @@ TEST(ViewRender, GridMarksAreInvertedInTheCopyOnlyAndOnlyFrom100Percent)
     EXPECT_EQ(std::memcmp(image.Data(), before.Data(), image.Size()), 0);
     const QImage shrunk = RenderView(image, At(50), 100, 100, grid);
     EXPECT_EQ(shrunk.pixel(0, 0), qRgb(0x30, 0x20, 0x10));
-    const QImage hidden = RenderView(image, At(100), 100, 100, GridMarks{true, false, 8, 4});
+    const QImage hidden = RenderView(image, At(100), 100, 100, GridSettings{1, 0, 8, 4});
     EXPECT_EQ(hidden.pixel(0, 0), qRgb(0x30, 0x20, 0x10));
 }
 
@@ -90,7 +90,7 @@ TEST(ViewRender, ShrinkingMonoKeepsThinWhiteLines)
     ImageBuffer image = CreateImageBuffer(40, 40, &bw, 1);
     for (int y = 0; y < 40; ++y)
         SetImagePixel(image.Data(), 13, y, 1);  // one white column on black
-    const QImage view = RenderView(image, At(10), 100, 100, GridMarks{});
+    const QImage view = RenderView(image, At(10), 100, 100, GridSettings{});
     ASSERT_EQ(view.width(), 4);
     EXPECT_EQ(view.pixel(1, 2), qRgb(255, 255, 255));
     EXPECT_EQ(view.pixel(0, 2), qRgb(0, 0, 0));

@@ -1,0 +1,3 @@
+#include "FuzzReader.h"
+
+VEXLEY_READER_FUZZER(codec::DecodeWebp)

@@ -1,0 +1,227 @@
+#include "files/FileCommands.h"
+
+#include "app/Commands.h"
+#include "app/Configuration.h"
+#include "app/Frame.h"
+#include "app/Messages.h"
+#include "app/StringTable.h"
+#include "commands/AttributesDialog.h"
+#include "document/TaskWindow.h"
+#include "files/ImageFiles.h"
+#include "files/NewFileDialog.h"
+#include "files/NewFilePicture.h"
+#include "files/OpenSaveDialogs.h"
+#include "files/OpenSaveRules.h"
+#include "files/RecentFilesMenu.h"
+#include "files/SaveDocument.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+
+std::function<QString(TamskPaintTask*)> AskSaveAsPathHandler = [](TamskPaintTask* task) {
+    return AskSavePicturePath(task, task->Task().fileName);
+};
+
+namespace {
+
+constexpr int StrBackupFailed = 320;
+
+void ShowPathTooLong(QWidget* owner)
+{
+    ShowMessageText(owner, QStringLiteral("The file name is longer than %1 characters and cannot be used.")
+                               .arg(MaximumPathLength - 1));
+}
+
+// The new window holds its picture now: run the activation path again so the commands,
+// zoom box, tool box, overlay and blend-mode box see it.
+void Activated(TamskPaint* frame, TamskPaintTask* task)
+{
+    if (QMdiSubWindow* sub = task->SubWindow())
+        emit frame->Workspace()->subWindowActivated(sub);
+    frame->SelectZoom(task->Task().view.zoomIndex);
+    frame->UpdateDocumentCommands();
+    frame->RefreshStatusBar();
+}
+
+void CloseNewWindow(TamskPaintTask* task)
+{
+    task->Task().modified = false;
+    if (QMdiSubWindow* sub = task->SubWindow())
+        sub->close();
+}
+
+bool SaveAs(TamskPaintTask* task)
+{
+    const QString path = AskSaveAsPathHandler ? AskSaveAsPathHandler(task) : QString();
+    if (path.isEmpty())
+        return false;
+    if (path.size() >= MaximumPathLength) {
+        ShowPathTooLong(task);
+        return false;
+    }
+    Config.OpenPath = FolderWithSeparator(path);
+    if (Config.RememberFileExtension) {
+        const QString extension = KnownPictureExtension(path);
+        if (!extension.isEmpty())
+            Config.DefaultFileExtension = extension;
+    }
+    TaskData& t = task->Task();
+    t.fileName = path;
+    task->UpdateTitle();
+    t.named = true;
+    // The chosen name is written even when it looks untitled; the next Save asks again.
+    const bool saved = SaveDocument(task) == 1;
+    if (saved)
+        PostWindowMessage(task, MsgClearModified);
+    else
+        ShowMessage(task, StrErrorWritingFile);
+    AddRecentFile(path, -1);
+    return saved;
+}
+
+} // namespace
+
+int SaveDocument(TamskPaintTask* task)
+{
+    TaskData& t = task->Task();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto askToProceed = [task] {
+        QApplication::restoreOverrideCursor();
+        QMessageBox box(QMessageBox::Warning, "Message", LoadString(StrBackupFailed).replace("\r\n", "\n"),
+                        QMessageBox::Yes | QMessageBox::No, task);
+        const bool proceed = box.exec() == QMessageBox::Yes;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        return proceed;
+    };
+    const int result = SaveDocumentFile(t.fileName, t.picture, Config.CreateBackups != 0, askToProceed);
+    QApplication::restoreOverrideCursor();
+    if (TamskPaint* frame = task->Frame())
+        frame->SetStatusText(StatusCoordinateField, QString());
+    return result;
+}
+
+bool SaveTaskDocument(TamskPaintTask* task, bool askName)
+{
+    if (!task)
+        return false;
+    // The close prompt comes here without the Save command's overlay commit.
+    if (TamskPaintTask::CommitOverlayHandler)
+        TamskPaintTask::CommitOverlayHandler(task);
+    TaskData& t = task->Task();
+    if (!t.picture)
+        return false;
+    if (!askName && t.named && !IsUntitledName(t.fileName)) {
+        if (SaveDocument(task) == 1) {
+            PostWindowMessage(task, MsgClearModified);
+            return true;
+        }
+        ShowMessage(task, StrErrorWritingFile);
+        return false;
+    }
+    return SaveAs(task);
+}
+
+TamskPaintTask* OpenPictureFile(TamskPaint* frame, const QString& rawPath, bool addToRecent)
+{
+    if (!frame || rawPath.isEmpty())
+        return nullptr;
+    const QString path = QFileInfo(rawPath).absoluteFilePath();
+    if (path.size() >= MaximumPathLength) {
+        ShowPathTooLong(frame);
+        return nullptr;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ImageBuffer picture = ReadImageFile(path);
+    QApplication::restoreOverrideCursor();
+    if (!picture) {
+        ShowMessage(frame, StrErrorReadingFile);
+        return nullptr;
+    }
+    // Editing works on 24 bits at most: the alpha of a 32-bit picture is dropped.
+    int depth = 0;
+    GetImageBufferInfo(picture, nullptr, nullptr, &depth, nullptr);
+    if (depth > 24) {
+        picture = ExpandToTrueColour(picture);
+        if (!picture) {
+            ShowMessage(frame, StrMemoryError);
+            return nullptr;
+        }
+    }
+    TamskPaintTask* task = frame->CreateTaskWindow(path);
+    if (!task)
+        return nullptr;
+    TaskData& t = task->Task();
+    AttachPicture(t, std::move(picture));
+    t.named = true;
+    t.modified = false;
+    task->SizeTaskWindowToPicture();
+    task->UpdateScrollBars();
+    task->UpdateTitle();
+    if (addToRecent)
+        AddRecentFile(path, -1);
+    Activated(frame, task);
+    task->PictureChanged();
+    return task;
+}
+
+TamskPaintTask* NewFileCommand(TamskPaint* frame)
+{
+    if (!frame)
+        return nullptr;
+    NewFileDialog dialog(DefaultNewFileRecord(), frame);
+    if (dialog.exec() != QDialog::Accepted)
+        return nullptr;
+    const NewFileRecord record = dialog.Record();
+
+    QString folder = Config.OpenPath;
+    if (!folder.isEmpty() && !folder.endsWith('/'))
+        folder += '/';
+    TamskPaintTask* task = frame->CreateTaskWindow(folder);
+    if (!task)
+        return nullptr;
+    // Making the window takes one number from the untitled counter, so New names its
+    // documents with every second number.
+    frame->UntitledName();
+    TaskData& t = task->Task();
+    const QString path = folder + frame->UntitledName();
+    if (path.size() >= MaximumPathLength) {
+        ShowPathTooLong(frame);
+        CloseNewWindow(task);
+        return nullptr;
+    }
+    t.fileName = path;
+
+    ImageBuffer picture = CreateNewFilePicture(record);
+    if (!picture) {
+        ShowMessage(frame, StrMemoryError);
+        CloseNewWindow(task);
+        return nullptr;
+    }
+    AttachPicture(t, std::move(picture));
+    // The paper is the background the picture was made with.
+    t.paperColour = NewFileBackgroundPixel(record.type, record.background);
+    task->SizeTaskWindowToPicture();
+    task->UpdateScrollBars();
+    task->UpdateTitle();
+    Activated(frame, task);
+    task->PictureChanged();
+    return task;
+}
+
+void InstallFileCommands(TamskPaint* frame)
+{
+    TamskPaint::NewFileHandler = [](TamskPaint* f) { NewFileCommand(f); };
+    TamskPaint::OpenFileHandler = OpenPictureFile;
+    TamskPaint::AskOpenPathHandler = [](TamskPaint* f) { return AskOpenPicturePath(f); };
+    TamskPaint::RecentFileHandler = SelectRecentFile;
+    TamskPaintTask::SaveHandler = SaveTaskDocument;
+    TamskPaint::TaskCommandHandlers[CmdAttributes] = RunAttributesCommand;
+    if (!frame)
+        return;
+    LoadRecentFiles(frame);
+    // The list is written when the frame goes.
+    QObject::connect(frame, &QObject::destroyed, [] { SaveRecentFiles(); });
+}

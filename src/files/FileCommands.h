@@ -1,0 +1,25 @@
+// The file commands of the frame and the task windows: New, Open, Save, Save As, the
+// recent files and Attributes, wired into the frame at start-up.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class TamskPaint;
+class TamskPaintTask;
+
+// Sets the frame's and the task windows' hooks and loads the recent-files list.
+void InstallFileCommands(TamskPaint* frame);
+
+// New (101): the New File dialog, then a blank picture in a new task window.
+TamskPaintTask* NewFileCommand(TamskPaint* frame);
+// Opens a picture file as a new named document; null when it could not be opened
+// (the message has been shown).
+TamskPaintTask* OpenPictureFile(TamskPaint* frame, const QString& path, bool addToRecent);
+// Save (askName false) and Save As (askName true); false when the save failed or was cancelled.
+bool SaveTaskDocument(TamskPaintTask* task, bool askName);
+// Writes the document to its file with a backup of the old one: 1 on success.
+int SaveDocument(TamskPaintTask* task);
+
+// The Save As dialog: the chosen path or empty on Cancel. Replaceable for tests.
+extern std::function<QString(TamskPaintTask*)> AskSaveAsPathHandler;

@@ -1,0 +1,116 @@
+#include "files/ImageFiles.h"
+
+#include <QFile>
+
+namespace {
+
+// The text after the last dot of the last path component, or empty.
+QString PathExtension(const QString& path)
+{
+    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot + 1);
+}
+
+bool ExtensionIs(const QString& path, const char* extension)
+{
+    return PathExtension(path).compare(QLatin1String(extension), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+const std::array<CodecEntry, CodecCount> CodecTable = {{
+    {JPGGetImageInfo, JPGReadImage, JPGWriteImage, "jpg"},
+    {BMPGetImageInfo, BMPReadImage, BMPWriteImage, "bmp"},
+    {GIFGetImageInfo, GIFReadImage, GIFWriteImage, "gif"},
+    {PCXGetImageInfo, PCXReadImage, PCXWriteImage, "pcx"},
+    {TGAGetImageInfo, TGAReadImage, TGAWriteImage, "tga"},
+    {PNGGetImageInfo, PNGReadImage, PNGWriteImage, "png"},
+    {WEBPGetImageInfo, WEBPReadImage, WEBPWriteImage, "webp"},
+}};
+
+const std::array<FileType, FileTypeCount> FileTypeList = {{
+    {"JPG files", "*.jpg"},
+    {"BMP files", "*.bmp"},
+    {"GIF files", "*.gif"},
+    {"PCX files", "*.pcx"},
+    {"TGA files", "*.tga"},
+    {"PNG files", "*.png"},
+    {"WebP files", "*.webp"},
+    {"All files", "*.jpg;*.bmp;*.gif;*.pcx;*.tga;*.png;*.webp"},
+}};
+
+int CodecForPath(const QString& path)
+{
+    const QString extension = PathExtension(path);
+    if (extension.isEmpty())
+        return -1;
+    for (int i = 0; i < CodecCount; ++i)
+        if (extension.compare(QLatin1String(CodecTable[std::size_t(i)].extension), Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+ImageBuffer ReadImageFile(const QString& path, const QString& options)
+{
+    if (path.isEmpty())
+        return {};
+    const int index = CodecForPath(path);
+    if (index < 0)
+        return {};
+    return CodecTable[std::size_t(index)].read(QFile::encodeName(path).constData(), options.toLatin1().constData());
+}
+
+int WriteImageFile(const QString& path, const ImageBuffer& picture, const QString& options)
+{
+    const int index = CodecForPath(path);
+    if (index < 0 || !picture)
+        return 0;
+    return CodecTable[std::size_t(index)].write(QFile::encodeName(path).constData(), options.toLatin1().constData(),
+                                                picture) != 0
+               ? 1
+               : 0;
+}
+
+ImageBuffer ReadImageFileInformation(const QString& path)
+{
+    const int index = CodecForPath(path);
+    if (index < 0)
+        return {};
+    return CodecTable[std::size_t(index)].information(QFile::encodeName(path).constData(), "");
+}
+
+QString ReadOptionsFor(const QString& path, const CodecSettings& settings)
+{
+    return settings.exifOrientation && ExtensionIs(path, "jpg") ? QStringLiteral("/X") : QString();
+}
+
+QString WriteOptionsFor(const QString& path, const CodecSettings& settings)
+{
+    if (ExtensionIs(path, "jpg"))
+        return QStringLiteral("/Q:%1/S:%2").arg(settings.jpegQuality).arg(settings.jpegSubsample);
+    if (ExtensionIs(path, "webp"))
+        return QStringLiteral("/Q:%1").arg(settings.webpQuality) +
+               (settings.webpLossless ? QStringLiteral("/L") : QString());
+    return {};
+}
+
+bool FormatKeepsAlpha(const QString& pathOrExtension)
+{
+    QString extension = PathExtension(pathOrExtension);
+    if (extension.isEmpty() && !pathOrExtension.contains(QLatin1Char('.')) && !pathOrExtension.contains(QLatin1Char('/')))
+        extension = pathOrExtension;
+    for (const char* kept : {"bmp", "png", "tga", "webp"})
+        if (extension.compare(QLatin1String(kept), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QStringList FileDialogFilters()
+{
+    QStringList filters;
+    for (const FileType& type : FileTypeList)
+        filters << QStringLiteral("%1 (%2)")
+                       .arg(QLatin1String(type.description), QString::fromLatin1(type.pattern).replace(';', ' '));
+    return filters;
+}

@@ -1,0 +1,71 @@
+// The codec table: which module reads and writes a file, chosen by the
+// extension of the file name, and the only way files become pictures and back.
+#pragma once
+
+#include "image/ImageBuffer.h"
+#include "platform/CodecModule.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+
+// One row of the codec table, in this field order.
+struct CodecEntry {
+    CodecInfoEntry information;
+    CodecReadEntry read;
+    CodecWriteEntry write;
+    const char* extension;  // lower case, without the dot
+};
+
+constexpr int CodecCount = 7;
+enum CodecIndex : int { CodecJpg = 0, CodecBmp, CodecGif, CodecPcx, CodecTga, CodecPng, CodecWebp };
+
+// The seven rows in their fixed order; the row number is the format index.
+extern const std::array<CodecEntry, CodecCount> CodecTable;
+
+// The format index 0-6 of the last path component's extension (compared
+// without its dot, ignoring case, first equal row winning), or -1.
+int CodecForPath(const QString& path);
+
+// A new picture read by the path's module with the given options ("/X"), or
+// none. Shows no message: the caller decides.
+ImageBuffer ReadImageFile(const QString& path, const QString& options);
+// 1 when the path's module wrote the picture with the given options
+// ("/Q:75/S:2", "/Q:75/L"), 0 otherwise; the picture stays the caller's.
+int WriteImageFile(const QString& path, const ImageBuffer& picture, const QString& options);
+// The information block (the 40-byte header: width, height, bits) of a file, or none.
+ImageBuffer ReadImageFileInformation(const QString& path);
+
+// The writer and reader settings that become option text.
+struct CodecSettings {
+    std::uint32_t jpegQuality = 75;    // JPEGQualityFactor
+    std::uint32_t jpegSubsample = 2;   // JPEGSubsample: 0 4:4:4, 1 4:2:2, 2 4:1:1
+    std::uint32_t webpQuality = 75;    // WebPQualityFactor
+    bool webpLossless = false;         // WebPLossless
+    bool exifOrientation = true;       // ImageJpegExifOrientation
+};
+// "/X" for a .jpg file when the orientation setting is on, else empty.
+QString ReadOptionsFor(const QString& path, const CodecSettings& settings);
+// "/Q:%u/S:%u" for .jpg, "/Q:%u" and "/L" when lossless for .webp, else empty.
+QString WriteOptionsFor(const QString& path, const CodecSettings& settings);
+
+// The settings as the configuration holds them now.
+CodecSettings CodecSettingsFromConfig();
+// Read and write with the options of the configuration.
+ImageBuffer ReadImageFile(const QString& path);
+int WriteImageFile(const QString& path, const ImageBuffer& picture);
+
+// True when the extension ("png", ".png") or the path's extension is bmp, png, tga or webp.
+bool FormatKeepsAlpha(const QString& pathOrExtension);
+
+// The Open and Save dialogs' file types; the filter index is 1-based over them.
+struct FileType {
+    const char* description;
+    const char* pattern;  // "*.jpg"; the last row joins the seven with semicolons
+};
+constexpr int FileTypeCount = 8;
+extern const std::array<FileType, FileTypeCount> FileTypeList;
+// "JPG files (*.jpg)" and so on, in the same order, for QFileDialog.
+QStringList FileDialogFilters();

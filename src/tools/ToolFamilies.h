@@ -1,0 +1,7 @@
+// Each tool family registers its overlays with the framework at start-up.
+#pragma once
+
+void RegisterPickTools();  // eyedropper, zoom
+void RegisterShapeTools(); // line, rectangle, ellipse, polygon
+void RegisterBrushTools(); // pen, soft brush, airbrush, spray can, eraser, selective undo
+void RegisterFillTools();  // flood fill, colour replacer

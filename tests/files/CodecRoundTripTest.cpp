@@ -1,0 +1,219 @@
+// Every format written and read back at every depth, and what the options do.
+#include "CodecTestSupport.h"
+#include "codecs/CodecFormats.h"
+#include "files/ImageFiles.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace codectest;
+
+namespace {
+
+const Sample kSamples[] = {Sample::Mono,      Sample::Palette16, Sample::Palette256, Sample::Grey,
+                           Sample::TrueColour, Sample::Alpha,     Sample::FewColours};
+
+struct Expectation {
+    int format;
+    const char* options;
+    int depth[7];  // the depth read back, by sample in kSamples order
+    bool keepsAlpha;
+    int tolerance;  // largest channel error
+};
+
+// Depths read back: BMP and PNG keep every depth; TGA has no 1- or 4-bit
+// layout; PCX and GIF keep no alpha; GIF reduces true colour to 256 colours;
+// WebP and JPEG are true colour (JPEG keeps grey as grey).
+const Expectation kExpectations[] = {
+    {CodecBmp, "", {1, 4, 8, 8, 24, 32, 24}, true, 0},
+    {CodecPng, "", {1, 4, 8, 8, 24, 32, 24}, true, 0},
+    {CodecTga, "", {8, 8, 8, 8, 24, 32, 24}, true, 0},
+    {CodecPcx, "", {1, 4, 8, 8, 24, 24, 24}, false, 0},
+    {CodecGif, "", {1, 4, 8, 8, 8, 8, 8}, false, 0},
+    {CodecWebp, "/L", {24, 24, 24, 24, 24, 32, 24}, true, 0},
+    {CodecWebp, "/Q:95", {24, 24, 24, 24, 24, 32, 24}, true, 160},
+    {CodecJpg, "/Q:100/S:0", {24, 24, 24, 8, 24, 24, 24}, false, 40},
+};
+
+} // namespace
+
+TEST(CodecRoundTrip, EveryFormatAndDepth)
+{
+    QTemporaryDir dir;
+    for (const Expectation& e : kExpectations) {
+        for (int s = 0; s < 7; ++s) {
+            const Sample sample = kSamples[s];
+            const ImageBuffer picture = MakeSample(sample);
+            const QString path = dir.filePath(QString("%1-%2.%3").arg(SampleName(sample)).arg(s).arg(
+                CodecTable[std::size_t(e.format)].extension));
+            const std::string what = path.toStdString() + " " + e.options;
+            ASSERT_EQ(WriteImageFile(path, picture, e.options), 1) << what;
+            const ImageBuffer back = ReadImageFile(path, "");
+            ASSERT_TRUE(back) << what;
+            EXPECT_EQ(ImageDepth(back.Data()), e.depth[s]) << what;
+            if (sample == Sample::Grey && e.depth[s] == 8) {
+                EXPECT_EQ(ClassifyImageKind(back), KindGreyScale) << what;
+            }
+            // GIF reduces a picture of many colours: checked on its own below.
+            if (e.format == CodecGif && sample == Sample::TrueColour)
+                continue;
+            if (e.format == CodecGif && sample == Sample::Alpha)
+                continue;
+            // Lossy WebP halves the chroma: on the sharp palette samples only the depth is checked.
+            const bool smooth = sample == Sample::Grey || sample == Sample::TrueColour || sample == Sample::Alpha;
+            if (e.format == CodecWebp && e.tolerance && !smooth)
+                continue;
+            double mean = 0;
+            const bool alpha = e.keepsAlpha && sample == Sample::Alpha;
+            const int worst = MaxDifference(picture, back, alpha, &mean, alpha && e.tolerance > 0);
+            EXPECT_LE(worst, e.tolerance) << what;
+            EXPECT_GE(worst, 0) << what;
+            if (e.tolerance) {
+                EXPECT_LT(mean, e.format == CodecWebp ? 8.0 : 3.0) << what;
+            }
+        }
+    }
+}
+
+TEST(CodecRoundTrip, GifTrueColourIsQuantizedAndDiffused)
+{
+    QTemporaryDir dir;
+    // Few colours come back exactly; many come back close.
+    const ImageBuffer few = MakeSample(Sample::FewColours);
+    ASSERT_EQ(WriteImageFile(dir.filePath("few.gif"), few, ""), 1);
+    EXPECT_EQ(MaxDifference(few, ReadImageFile(dir.filePath("few.gif"), ""), false), 0);
+    const ImageBuffer many = MakeSample(Sample::TrueColour, 120, 90);
+    ASSERT_EQ(WriteImageFile(dir.filePath("many.gif"), many, ""), 1);
+    const ImageBuffer back = ReadImageFile(dir.filePath("many.gif"), "");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(ImageDepth(back.Data()), 8);
+    double mean = 0;
+    MaxDifference(many, back, false, &mean);
+    EXPECT_LT(mean, 16.0);
+    // The palette is sorted by luminance.
+    const std::uint8_t* palette = ImagePalette(back.Data());
+    int previous = -1, count = 0;
+    for (int k = 0; k < 256; ++k) {
+        const std::uint8_t* c = palette + 4 * k;
+        const int l = 77 * c[2] / 255 + 150 * c[1] / 255 + 28 * c[0] / 255;
+        if (k > 0 && c[0] == 0 && c[1] == 0 && c[2] == 0 && previous > 0)
+            break;  // unused entries are black
+        EXPECT_GE(l, previous) << k;
+        previous = l;
+        ++count;
+    }
+    EXPECT_GT(count, 100);
+}
+
+TEST(CodecRoundTrip, JpegQualityAndSubsampling)
+{
+    QTemporaryDir dir;
+    const ImageBuffer picture = MakeSample(Sample::TrueColour, 160, 96);
+    auto sof = [](const QByteArray& jpeg) {
+        // Sampling factors of the three components from the frame header.
+        const int at = jpeg.indexOf("\xFF\xC0");
+        return at < 0 ? QByteArray() : QByteArray(jpeg.constData() + at + 11, 1) + jpeg.mid(at + 14, 1) + jpeg.mid(at + 17, 1);
+    };
+    const struct {
+        const char* options;
+        const char* factors;
+    } cases[] = {{"/Q:75/S:0", "\x11\x11\x11"}, {"/Q:75/S:1", "\x21\x11\x11"}, {"/Q:75/S:2", "\x41\x11\x11"}, {"", "\x41\x11\x11"}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(WriteImageFile(dir.filePath("s.jpg"), picture, c.options), 1);
+        EXPECT_EQ(sof(ReadBytes(dir.filePath("s.jpg"))), QByteArray(c.factors)) << c.options;
+        EXPECT_TRUE(ReadImageFile(dir.filePath("s.jpg"), ""));
+    }
+    ASSERT_EQ(WriteImageFile(dir.filePath("low.jpg"), picture, "/Q:10/S:0"), 1);
+    ASSERT_EQ(WriteImageFile(dir.filePath("high.jpg"), picture, "/Q:95/S:0"), 1);
+    EXPECT_LT(QFileInfo(dir.filePath("low.jpg")).size() * 2, QFileInfo(dir.filePath("high.jpg")).size());
+    double low = 0, high = 0;
+    MaxDifference(picture, ReadImageFile(dir.filePath("low.jpg"), ""), false, &low);
+    MaxDifference(picture, ReadImageFile(dir.filePath("high.jpg"), ""), false, &high);
+    EXPECT_LT(high, low);
+}
+
+TEST(CodecRoundTrip, WebpLossyOrLossless)
+{
+    QTemporaryDir dir;
+    const ImageBuffer picture = MakeSample(Sample::Alpha, 64, 40);
+    ASSERT_EQ(WriteImageFile(dir.filePath("lossy.webp"), picture, "/Q:75"), 1);
+    ASSERT_EQ(WriteImageFile(dir.filePath("lossless.webp"), picture, "/Q:75/L"), 1);
+    EXPECT_TRUE(ReadBytes(dir.filePath("lossy.webp")).contains("VP8 "));
+    EXPECT_TRUE(ReadBytes(dir.filePath("lossless.webp")).contains("VP8L"));
+    EXPECT_EQ(MaxDifference(picture, ReadImageFile(dir.filePath("lossless.webp"), ""), true), 0);
+}
+
+// A JPEG with an EXIF block whose orientation tag is the given value.
+static QByteArray WithOrientation(const QByteArray& jpeg, int orientation)
+{
+    QByteArray tiff("II*\0\x08\0\0\0", 8);
+    const char entry[] = {1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, char(orientation), 0, 0, 0, 0, 0, 0, 0};
+    tiff.append(entry, sizeof entry);
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray segment("\xFF\xE1", 2);
+    const int length = int(payload.size()) + 2;
+    segment.append(char(length >> 8)).append(char(length & 255)).append(payload);
+    return jpeg.left(2) + segment + jpeg.mid(2);
+}
+
+TEST(CodecRoundTrip, ExifOrientationOnlyWithTheOption)
+{
+    QTemporaryDir dir;
+    // Four quadrants of distinct colours on a 32 x 16 picture.
+    ImageBuffer picture = CreateImageBuffer(32, 16, nullptr, 24);
+    const std::int64_t colours[4] = {0x0000FF, 0x00FF00, 0xFF0000, 0xFFFFFF};
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 32; ++x)
+            SetImagePixel(picture.Data(), x, y, colours[(y >= 8) * 2 + (x >= 16)]);
+    ASSERT_EQ(WriteImageFile(dir.filePath("plain.jpg"), picture, "/Q:100/S:0"), 1);
+    const QByteArray plain = ReadBytes(dir.filePath("plain.jpg"));
+    auto near = [](std::uint32_t a, std::uint32_t b) {
+        for (int s = 0; s < 24; s += 8)
+            if (std::abs(int((a >> s) & 255) - int((b >> s) & 255)) > 24)
+                return false;
+        return true;
+    };
+    // Where the top-left quadrant's colour lands for each orientation (x, y of
+    // a point inside it on the turned picture).
+    const struct {
+        int orientation, width, height, x, y;
+    } cases[] = {{1, 32, 16, 4, 4},  {2, 32, 16, 27, 4}, {3, 32, 16, 27, 11}, {4, 32, 16, 4, 11},
+                 {5, 16, 32, 4, 4},  {6, 16, 32, 11, 4}, {7, 16, 32, 11, 27}, {8, 16, 32, 4, 27}};
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QString("o%1.jpg").arg(c.orientation));
+        ASSERT_TRUE(WriteBytes(path, WithOrientation(plain, c.orientation)));
+        const ImageBuffer turned = ReadImageFile(path, "/X");
+        ASSERT_TRUE(turned);
+        EXPECT_EQ(ImageWidth(turned.Data()), c.width) << c.orientation;
+        EXPECT_EQ(ImageHeight(turned.Data()), c.height) << c.orientation;
+        EXPECT_TRUE(near(Argb(turned, c.x, c.y), 0xFFFF0000u)) << c.orientation;
+        const ImageBuffer info = JPGGetImageInfo(QFile::encodeName(path).constData(), "/X");
+        ASSERT_TRUE(info);
+        EXPECT_EQ(ImageWidth(info.Data()), c.width);
+        const ImageBuffer asStored = ReadImageFile(path, "");
+        ASSERT_TRUE(asStored);
+        EXPECT_EQ(ImageWidth(asStored.Data()), 32);
+        EXPECT_TRUE(near(Argb(asStored, 4, 4), 0xFFFF0000u));
+    }
+    // The configuration's read options turn it; the option is never added for PNG.
+    CodecSettings settings;
+    EXPECT_EQ(ImageWidth(ReadImageFile(dir.filePath("o6.jpg"), ReadOptionsFor("o6.jpg", settings)).Data()), 16);
+}
+
+TEST(CodecRoundTrip, OptionParsing)
+{
+    const codec::CodecOptions a = codec::ParseCodecOptions("/Q:75/S:2");
+    EXPECT_EQ(a.quality, 75);
+    EXPECT_EQ(a.subsample, 2);
+    EXPECT_FALSE(a.lossless);
+    EXPECT_FALSE(a.exifOrientation);
+    const codec::CodecOptions b = codec::ParseCodecOptions("/Q:60/L/X/Z:3//");
+    EXPECT_EQ(b.quality, 60);
+    EXPECT_TRUE(b.lossless);
+    EXPECT_TRUE(b.exifOrientation);
+    EXPECT_EQ(codec::ParseCodecOptions(nullptr).quality, -1);
+    EXPECT_EQ(codec::ParseCodecOptions("/Q:").quality, -1);
+    EXPECT_EQ(codec::ParseCodecOptions("/Q:abc").quality, -1);
+}
