@@ -184,7 +184,7 @@ ColourChooserDialog::ColourChooserDialog(std::uint32_t colour, QWidget* parent) 
     nameTimer_->setSingleShot(true);
     nameTimer_->setInterval(NameLookupDelay);
 
-    // colourDialog_->installEventFilter(this);
+    colourDialog_->installEventFilter(this);
     connect(colourDialog_, &QColorDialog::currentColorChanged, this, &ColourChooserDialog::ColourChanged);
     connect(nameTimer_, &QTimer::timeout, this, &ColourChooserDialog::LookUpName);
     connect(namedList_, &QListWidget::itemSelectionChanged, this, &ColourChooserDialog::EntrySelected);
