@@ -103,6 +103,14 @@ OpenPictureDialog::OpenPictureDialog(QWidget* parent) : QFileDialog(parent)
     AddSidePane(this, pane);
 
     connect(this, &QFileDialog::currentChanged, this, &OpenPictureDialog::ShowPreview);
+    // A typed name selects its file without making it current: preview it as well.
+    if (auto* name = findChild<QLineEdit*>("fileNameEdit"))
+        connect(name, &QLineEdit::textChanged, this, [this](const QString& text) {
+            const QString path = directory().filePath(text);
+            if (!text.isEmpty() && path != previewPath_ && QFileInfo(path).isFile())
+                ShowPreview(path);
+        });
+    resize(860, 500);
     connect(showPreview_, &QCheckBox::toggled, this, [this](bool on) {
         Config.ShowFileOpenPreview = on ? 1 : 0;
         ShowPreview(previewPath_);
@@ -200,6 +208,7 @@ SavePictureDialog::SavePictureDialog(const QString& documentPath, QWidget* paren
             [](int i) { Config.JPEGSubsample = std::uint32_t(std::clamp(i, 0, 2)); });
     connect(this, &QFileDialog::filterSelected, this,
             [this](const QString& filter) { TypeChosen(int(nameFilters().indexOf(filter)) + 1); });
+    resize(860, 500);
 
     webpQuality_->setEnabled(index == WebpIndex);
     webpLossless_->setEnabled(index == WebpIndex);

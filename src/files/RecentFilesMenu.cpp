@@ -153,7 +153,13 @@ QImage RecentFileThumbnail(const QString& path, int size, std::uint32_t backgrou
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    painter.drawImage((size - w) / 2, (size - h) / 2, ImageBufferToQImage(scaled));
+    const QPoint at((size - w) / 2, (size - h) / 2);
+    painter.drawImage(at, ImageBufferToQImage(scaled));
+    // A thin frame, so a white picture still shows on a light menu.
+    if (w > 2 && h > 2) {
+        painter.setPen(QColor(128, 128, 128));
+        painter.drawRect(QRect(at, QSize(w - 1, h - 1)));
+    }
     return image;
 }
 
