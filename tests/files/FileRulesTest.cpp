@@ -15,6 +15,7 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -260,6 +261,30 @@ TEST_F(FileTest, AWriteThatFailsHalfWayLeavesTheOldFileAndItsBackup)
 
     // An invalid place: the folder does not exist.
     EXPECT_EQ(SaveDocumentFile(Path("no/such/folder/x.png"), Noise(2, 2, 1), true, nullptr), 0);
+}
+
+TEST_F(FileTest, ASaveKilledHalfWayLeavesTheOldFile)
+{
+    const QString path = Path("Picture.bmp");
+    ASSERT_EQ(SaveDocumentFile(path, Noise(10, 10, 1), false, nullptr), 1);
+    const QByteArray old = ReadAll(path);
+    // The child is killed by the kernel (SIGXFSZ) in the middle of writing the new picture.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_DFL);
+        rlimit limit{0, 0};
+        setrlimit(RLIMIT_CORE, &limit);
+        limit = {32 * 1024, 32 * 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        SaveDocumentFile(path, Noise(300, 300, 2), false, nullptr);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+    EXPECT_EQ(ReadAll(path), old);
 }
 
 TEST_F(FileTest, SavingThroughASymbolicLinkWritesItsTargetAndKeepsPermissions)
