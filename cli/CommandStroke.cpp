@@ -3,8 +3,7 @@
 // stroke through the painting engine, with the settings and colours a new task
 // window would have. The airbrush and the spray can get N timer ticks at the first
 // point before the stroke moves on.
-#include "CliCommand.h"
-#include "app/Configuration.h"
+#include "PictureCommand.h"
 #include "app/StringTable.h"
 #include "files/ImageFiles.h"
 #include "tools/Brush.h"
@@ -36,21 +35,6 @@ int ToolNumber(const QString& name)
     return -1;
 }
 
-bool ParsePoints(const QString& text, std::vector<QPoint>& points)
-{
-    for (const QString& pair : text.split(';', Qt::SkipEmptyParts)) {
-        const QStringList xy = pair.split(',');
-        bool okX = false, okY = false;
-        if (xy.size() != 2)
-            return false;
-        const int x = xy[0].trimmed().toInt(&okX), y = xy[1].trimmed().toInt(&okY);
-        if (!okX || !okY)
-            return false;
-        points.emplace_back(x, y);
-    }
-    return !points.empty();
-}
-
 bool ParseCount(const CliArgs& args, const QString& name, std::uint32_t& value)
 {
     if (!args.HasOption(name))
@@ -59,42 +43,6 @@ bool ParseCount(const CliArgs& args, const QString& name, std::uint32_t& value)
     const QString text = args.Option(name);
     value = text.startsWith("0x", Qt::CaseInsensitive) ? text.mid(2).toUInt(&ok, 16) : text.toUInt(&ok, 10);
     return ok;
-}
-
-// "--set Key=Value" after the command name, applied like those before it.
-bool ApplySettings(const CliArgs& args, QString* error)
-{
-    for (int i = 0; i + 1 < args.args.size(); ++i) {
-        if (args.args[i] != "--set")
-            continue;
-        const QString setting = args.args[++i];
-        const qsizetype equals = setting.indexOf('=');
-        if (equals < 0) {
-            *error = "expected Key=Value: " + setting;
-            return false;
-        }
-        const ConfigEntry* entry = FindConfigEntry(setting.left(equals));
-        if (!entry || (entry->flags & ConfigWriteOnly)) {
-            *error = "unknown or read-only configuration key: " + setting.left(equals);
-            return false;
-        }
-        if (!SetConfigValueFromText(*entry, setting.mid(equals + 1), error))
-            return false;
-    }
-    return true;
-}
-
-// A colour value brought into the picture's terms: a palette index (the nearest
-// entry) on pictures of 8 bits or fewer, grey pictures included.
-std::uint32_t InPictureTerms(const ImageBuffer& picture, std::uint32_t colour)
-{
-    int depth = 0;
-    PaletteTriplets triplets{};
-    GetImageBufferInfo(picture, nullptr, nullptr, &depth, &triplets);
-    if (depth > 8)
-        return colour & 0xFFFFFF;
-    return std::uint32_t(
-        NearestPaletteColour(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF, triplets, 1 << depth));
 }
 
 bool SameLayout(const ImageBuffer& a, const ImageBuffer& b)
@@ -115,7 +63,7 @@ int Stroke(const CliArgs& args)
     if (tool < 0)
         return CliBadUsage("unknown tool: " + args.Option("tool") + "\n" + kUsage);
     std::vector<QPoint> points;
-    if (!ParsePoints(args.Option("points"), points))
+    if (!ParsePointList(args.Option("points"), points))
         return CliBadUsage("bad point list: " + args.Option("points") + "\n" + kUsage);
     std::uint32_t seed = 0, holdTicks = 0;
     if (!ParseCount(args, "seed", seed) || !ParseCount(args, "hold-ticks", holdTicks))
@@ -124,12 +72,14 @@ int Stroke(const CliArgs& args)
     if (CodecForPath(out) < 0)
         return CliBadUsage("unknown picture format: " + out);
     QString error;
-    if (!ApplySettings(args, &error))
+    if (!ApplyCommandSettings(args, &error))
         return CliBadUsage(error);
 
-    ImageBuffer picture = ReadImageFile(positional[0]);
-    if (!picture)
-        return CliFail(LoadString(StrErrorReadingFile));
+    // Settings and colours (in the picture's terms) as a new task window has them.
+    TaskData task;
+    if (const int failed = LoadTask(positional[0], task); failed != CliOk)
+        return failed;
+    ImageBuffer& picture = task.picture;
     ImageBuffer undo;
     if (tool == FreehandSelectiveUndo) {
         if (args.HasOption("undo-image")) {
@@ -141,10 +91,8 @@ int Stroke(const CliArgs& args)
             return CliFail(LoadString(StrNoUndoImage));
     }
 
-    ToolSettings settings;
-    SeedToolSettings(settings);
-    const std::uint32_t colour = InPictureTerms(
-        picture, FreehandColourSlot(tool) == 4 ? Config.DefaultPaperColour : Config.DefaultPaintColour);
+    ToolSettings& settings = task.settings;
+    const std::uint32_t colour = FreehandColourSlot(tool) == 4 ? task.paperColour : task.paintColour;
     StrokeOptions options;
     if (args.HasOption("seed"))
         options.seed = seed;
@@ -160,17 +108,7 @@ int Stroke(const CliArgs& args)
         StrokeTo(*context, picture, points[i], undoImage);
     EndStroke(context);
 
-    int depth = 0;
-    GetImageBufferInfo(picture, nullptr, nullptr, &depth, nullptr);
-    // Alpha survives only into formats that keep it.
-    if (depth == 32 && !FormatKeepsAlpha(out)) {
-        picture = ExpandToTrueColour(picture);
-        if (!picture)
-            return CliFail(LoadString(StrMemoryError));
-    }
-    if (!WriteImageFile(out, picture))
-        return CliFail(LoadString(StrErrorWritingFile));
-    return CliOk;
+    return SaveTask(out, task);
 }
 
 } // namespace
