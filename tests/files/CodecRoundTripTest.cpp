@@ -217,3 +217,78 @@ TEST(CodecRoundTrip, OptionParsing)
     EXPECT_EQ(codec::ParseCodecOptions("/Q:").quality, -1);
     EXPECT_EQ(codec::ParseCodecOptions("/Q:abc").quality, -1);
 }
+
+// Layouts our writers do not make and the other programs at hand cannot either.
+TEST(CodecRoundTrip, HandMadeLayouts)
+{
+    QTemporaryDir dir;
+    auto put32 = [](QByteArray& b, int at, std::uint32_t v) {
+        for (int k = 0; k < 4; ++k)
+            b[at + k] = char(v >> (8 * k));
+    };
+
+    // A top-down bitmap: negative height, rows stored from the top.
+    const ImageBuffer picture = MakeSample(Sample::TrueColour);
+    ASSERT_EQ(WriteImageFile(dir.filePath("up.bmp"), picture, ""), 1);
+    QByteArray bmp = ReadBytes(dir.filePath("up.bmp"));
+    const int stride = (37 * 3 + 3) / 4 * 4;
+    QByteArray rows;
+    for (int y = 22; y >= 0; --y)
+        rows += bmp.mid(54 + y * stride, stride);
+    bmp = bmp.left(54) + rows;
+    put32(bmp, 22, std::uint32_t(-23));
+    ASSERT_TRUE(WriteBytes(dir.filePath("down.bmp"), bmp));
+    EXPECT_EQ(MaxDifference(picture, ReadImageFile(dir.filePath("down.bmp"), ""), false), 0);
+
+    // RLE4: a run, an absolute stretch, an end of line, a delta and the end.
+    QByteArray rle4(14 + 40 + 64, '\0');
+    rle4[0] = 'B';
+    rle4[1] = 'M';
+    put32(rle4, 10, 14 + 40 + 64);
+    put32(rle4, 14, 40);
+    put32(rle4, 18, 6);
+    put32(rle4, 22, 2);
+    rle4[26] = 1;
+    rle4[28] = 4;
+    rle4[30] = 2;
+    for (int k = 0; k < 16; ++k)
+        put32(rle4, 54 + 4 * k, std::uint32_t(k * 0x111111));
+    rle4 += QByteArray("\x03\x12\x00\x03\x34\x50\x00\x00\x00\x02\x02\x00\x04\x77\x00\x00\x00\x01", 18);
+    ASSERT_TRUE(WriteBytes(dir.filePath("rle4.bmp"), rle4));
+    const ImageBuffer runs = ReadImageFile(dir.filePath("rle4.bmp"), "");
+    ASSERT_TRUE(runs);
+    ASSERT_EQ(ImageDepth(runs.Data()), 4);
+    const int bottom[6] = {1, 2, 1, 3, 4, 5};
+    const int top[6] = {0, 0, 7, 7, 7, 7};
+    for (int x = 0; x < 6; ++x) {
+        EXPECT_EQ(GetImagePixel(runs.Data(), x, 1), bottom[x]) << x;
+        EXPECT_EQ(GetImagePixel(runs.Data(), x, 0), top[x]) << x;
+    }
+
+    // A GIF whose image carries its own colour table over a black global one.
+    const ImageBuffer indexed = MakeSample(Sample::Palette256);
+    ASSERT_EQ(WriteImageFile(dir.filePath("global.gif"), indexed, ""), 1);
+    const QByteArray gif = ReadBytes(dir.filePath("global.gif"));
+    const int tableBytes = 3 << ((gif[10] & 7) + 1);
+    const QByteArray table = gif.mid(13, tableBytes);
+    QByteArray descriptor = gif.mid(13 + tableBytes, 10);
+    ASSERT_EQ(descriptor[0], ',');
+    descriptor[9] = char(0x80 | (gif[10] & 7));
+    const QByteArray local = gif.left(13) + QByteArray(tableBytes, '\0') + descriptor + table + gif.mid(13 + tableBytes + 10);
+    ASSERT_TRUE(WriteBytes(dir.filePath("local.gif"), local));
+    EXPECT_EQ(MaxDifference(indexed, ReadImageFile(dir.filePath("local.gif"), ""), false), 0);
+
+    // 16-bit TGA: five bits a channel, the top bit as alpha when the header says so.
+    QByteArray tga(18, '\0');
+    tga[2] = 2;
+    tga[12] = 2;
+    tga[14] = 1;
+    tga[16] = 16;
+    tga[17] = 1;
+    tga += QByteArray("\x1F\x80\xE0\x03", 4);  // opaque blue, clear green
+    ASSERT_TRUE(WriteBytes(dir.filePath("16.tga"), tga));
+    const ImageBuffer sixteen = ReadImageFile(dir.filePath("16.tga"), "");
+    ASSERT_TRUE(sixteen);
+    EXPECT_EQ(Argb(sixteen, 0, 0), 0xFF0000FFu);
+    EXPECT_EQ(Argb(sixteen, 1, 0), 0x0000FF00u);
+}
