@@ -4,11 +4,14 @@
 #include "app/Folders.h"
 #include "app/Frame.h"
 #include "app/Migration.h"
+#include "app/SetupDialog.h"
+#include "dialogs/ColourChooser.h"
 #include "app/StringTable.h"
 #include "files/FileCommands.h"
 #include "image/ImageBuffer.h"
 #include "tools/ToolBox.h"
 #include "tools/ToolFramework.h"
+#include "tools/ToolSettingsWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -91,7 +94,9 @@ int RunVexley(int argc, char** argv)
         return 0;
     }
     InstallToolFramework();
+    SetupDialog::ChooseColourHandler = [](QWidget* owner, std::uint32_t& colour) { return ChooseColour(owner, &colour); };
     CreateToolBox(&frame);
+    CreateToolSettingsWindow(&frame);
     InstallFileCommands(&frame);
     return app.exec();
 }

@@ -559,9 +559,12 @@ void TamskPaint::Command(int id)
         if (frameHandler != FrameCommandHandlers.end()) {
             frameHandler->second(this);
         } else if (TamskPaintTask* task = CurrentTask()) {
+            // A handler another layer registered comes before the window's own command.
             const auto taskHandler = TaskCommandHandlers.find(id);
-            if (!task->Command(id) && taskHandler != TaskCommandHandlers.end())
+            if (taskHandler != TaskCommandHandlers.end())
                 taskHandler->second(task);
+            else
+                task->Command(id);
         }
         break;
     }

@@ -5,6 +5,10 @@
 #include "app/Frame.h"
 #include "app/Messages.h"
 #include "app/StringTable.h"
+#include "commands/ConvertDialogs.h"
+#include "dialogs/ColourChooser.h"
+#include "dialogs/GreyLevelChooser.h"
+#include "dialogs/PaletteChooser.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -367,6 +371,71 @@ bool TamskPaintTask::Duplicate()
     return true;
 }
 
+void TamskPaintTask::ConvertToNewWindow(int id)
+{
+    if (!task_.picture || !frame_)
+        return;
+    if (CommitOverlayHandler)
+        CommitOverlayHandler(this);
+    bool cancelled = false;
+    ImageBuffer result = RunConvertCommand(this, task_.picture, id, &cancelled);
+    if (!result) {
+        if (!cancelled)
+            ShowMessage(this, StrMemoryError);
+        return;
+    }
+    // The result opens as a new untitled document; this window stays as it was.
+    TamskPaintTask* copy = frame_->CreateTaskWindow(frame_->NewDocumentPath());
+    if (!copy)
+        return;
+    TaskData& t = copy->Task();
+    t.paintColour = TaskColourValue(task_, task_.paintColour);
+    t.fillColour = TaskColourValue(task_, task_.fillColour);
+    t.paperColour = TaskColourValue(task_, task_.paperColour);
+    AttachPicture(t, std::move(result));
+    t.modified = true;
+    copy->SizeTaskWindowToPicture();
+    copy->UpdateScrollBars();
+    frame_->UpdateDocumentCommands();
+    frame_->RefreshStatusBar();
+}
+
+void TamskPaintTask::ChooseTaskColour(int id)
+{
+    if (!task_.picture)
+        return;
+    std::uint32_t& colour = id == CmdColourPaint ? task_.paintColour : id == CmdColourFill ? task_.fillColour : task_.paperColour;
+    const int slot = id == CmdColourPaint ? 1 : id == CmdColourFill ? 2 : 4;
+    // Each kind of picture is asked in its own terms.
+    bool chosen = false;
+    std::uint32_t value = colour;
+    if (task_.imageKind == KindTrueColour) {
+        chosen = ChooseColour(this, &value);
+    } else if (task_.imageKind == KindGreyScale) {
+        int level = static_cast<int>(value & 0xFF);
+        chosen = ChooseGreyLevel(this, &level);
+        value = static_cast<std::uint32_t>(level);
+    } else {
+        PaletteTriplets palette{};
+        int depth = 8;
+        GetImageBufferInfo(task_.picture, nullptr, nullptr, &depth, &palette);
+        int index = static_cast<int>(value & 0xFF);
+        chosen = ChoosePaletteIndex(this, palette, 1 << depth, &index);
+        value = static_cast<std::uint32_t>(index);
+    }
+    if (!chosen)
+        return;
+    colour = value;
+    SendWindowMessage(task_.overlay, MsgColourChanged, slot, colour);
+    if (frame_) {
+        if (QWidget* settings = frame_->findChild<QWidget*>("TamskPaintSettings"))
+            SendWindowMessage(settings, MsgColourChanged, slot, colour);
+        frame_->RefreshStatusBar();
+    }
+    if (auto* overlay = qobject_cast<QWidget*>(task_.overlay.data()))
+        overlay->setFocus();
+}
+
 bool TamskPaintTask::Command(int id)
 {
     if (id >= CmdZoomStep0 && id < CmdZoomStep0 + 10) {
@@ -401,6 +470,17 @@ bool TamskPaintTask::Command(int id)
         return true;
     case CmdDelete:
         // The key is consumed; the task window has no action for it.
+        return true;
+    case CmdToTrueColour:
+    case CmdToGreyscale:
+    case CmdToPaletted:
+    case CmdToMono:
+        ConvertToNewWindow(id);
+        return true;
+    case CmdColourPaint:
+    case CmdColourFill:
+    case CmdColourPaper:
+        ChooseTaskColour(id);
         return true;
     default:
         return false;

@@ -63,6 +63,10 @@ protected:
 
 private:
     bool Duplicate();
+    // The colour swatches 501 to 503: ask for the colour in the picture's terms.
+    void ChooseTaskColour(int id);
+    // Converts the picture (302 to 305) into a new untitled window.
+    void ConvertToNewWindow(int id);
     void ToggleGrid();
 
     TamskPaint* frame_;

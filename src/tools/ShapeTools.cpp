@@ -14,27 +14,6 @@
 
 namespace {
 
-ShapeSettings ShapeSettingsFor(const TaskData& t)
-{
-    ShapeSettings s;
-    s.thickness = t.settings.lineThickness;
-    s.antialias = t.settings.antialias;
-    s.startCap = t.settings.lineStartCap;
-    s.endCap = t.settings.lineEndCap;
-    s.roundness = t.settings.rectangleRoundness;
-    s.shape = t.settings.ellipseShape;
-    s.solidFillMode = t.settings.solidFillMode;
-    s.shadow = t.settings.shadow;
-    s.opacity = t.settings.opacity;
-    s.blendMode = t.blendMode;
-    s.paintColour = t.paintColour;
-    s.fillColour = t.fillColour;
-    s.paperColour = t.paperColour;
-    s.shadowSettings = t.shadow;
-    s.fillStyle.fillType = static_cast<int>(t.fillType);
-    return s;
-}
-
 // Renders under the wait cursor; a failed mask leaves the picture as it was.
 template <typename Render>
 void RenderShape(ToolOverlay* overlay, Render&& render)
@@ -43,7 +22,7 @@ void RenderShape(ToolOverlay* overlay, Render&& render)
     if (!t.picture)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const int ok = render(t.picture, ShapeSettingsFor(t));
+    const int ok = render(t.picture, ShapeSettingsFromTask(t));
     QApplication::restoreOverrideCursor();
     if (!ok)
         ShowMessage(overlay->TaskWindow(), 6);
