@@ -351,10 +351,19 @@ void TamskPaint::UpdateDocumentCommands()
     for (int id : DocumentCommands)
         if (QAction* a = Action(id))
             a->setEnabled(picture);
-    if (!picture)
+    if (!picture) {
+        if (blendList_)
+            blendList_->setEnabled(false);
         return;
+    }
     const TaskData& t = task->Task();
     Action(CmdUndo)->setEnabled(t.undo.available);
+    // Blending is for true colour and the tools that paint areas.
+    static constexpr int blendTools[] = {0, 1, 2, 11, 12, 13, 14, 15, 16};
+    const bool blendTool = std::find(std::begin(blendTools), std::end(blendTools), t.tool) != std::end(blendTools);
+    blendList_->setEnabled(ImageDepth(t.picture.Data()) == 24 && blendTool);
+    const QSignalBlocker block(blendList_);
+    blendList_->setCurrentIndex(std::clamp(t.blendMode, 0, 22));
     const int kind = t.imageKind;
     Action(CmdToTrueColour)->setEnabled(kind != KindTrueColour);
     Action(CmdToGreyscale)->setEnabled(kind != KindGreyScale);
@@ -385,12 +394,6 @@ void TamskPaint::OnSubWindowActivated(QMdiSubWindow* sub)
     SelectZoom(t.view.zoomIndex);
     if (QWidget* box = findChild<QWidget*>("TamskPaintToolbox"))
         PostWindowMessage(box, MsgSelectTool, t.tool);
-    // Blending is for true colour and the tools that paint areas.
-    static constexpr int blendTools[] = {0, 1, 2, 11, 12, 13, 14, 15, 16};
-    const bool blendTool = std::find(std::begin(blendTools), std::end(blendTools), t.tool) != std::end(blendTools);
-    blendList_->setEnabled(t.picture && ImageDepth(t.picture.Data()) == 24 && blendTool);
-    const QSignalBlocker block(blendList_);
-    blendList_->setCurrentIndex(std::clamp(t.blendMode, 0, 22));
     if (auto* overlay = qobject_cast<QWidget*>(t.overlay.data()))
         overlay->setFocus();
 }

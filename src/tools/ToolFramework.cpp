@@ -49,13 +49,6 @@ void AnnounceTool(int tool)
         PostWindowMessage(settings, MsgStart, 0, tool);
 }
 
-void UpdateBlendList(TamskPaintTask* task)
-{
-    if (TamskPaint* frame = TheFrame())
-        frame->UpdateDocumentCommands();
-    Q_UNUSED(task);
-}
-
 ToolOverlay* MakeOverlay(TamskPaintTask* task, int tool)
 {
     const OverlayFactory factory = Factories()[static_cast<std::size_t>(tool)];
@@ -367,7 +360,9 @@ void SetTaskTool(TamskPaintTask* task, int tool)
         return;
     task->Task().tool = tool;
     task->Client()->setCursor(ToolCursor(tool));
-    UpdateBlendList(task);
+    // The blend-mode list depends on the tool.
+    if (TamskPaint* frame = TheFrame())
+        frame->UpdateDocumentCommands();
 }
 
 void CommitTaskOverlay(TamskPaintTask* task)

@@ -71,9 +71,12 @@ private slots:
         QCOMPARE(brush->geometry(), task->PictureClientRect());
         box->Command(ToolBrush);
         QCOMPARE(Overlay(), brush);
+        auto* blend = frame->findChild<QWidget*>("702");
+        QVERIFY(!blend->isEnabled());  // the brush does not blend
         box->Command(ToolEllipse);  // a drag tool has no overlay until a press
         QVERIFY(!Overlay());
         QCOMPARE(task->Task().tool, int(ToolEllipse));
+        QVERIFY(blend->isEnabled());
     }
 
     void aBrushStrokePaintsAndUndoTakesItBack()
