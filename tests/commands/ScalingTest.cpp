@@ -32,7 +32,7 @@ int Height(const ImageBuffer& b) { return ImageHeight(b.Data()); }
 // Varied true-colour content: edges, gradients and noise.
 std::int64_t Varied(int x, int y)
 {
-    const std::uint32_t h = std::uint32_t(x * 73856093) ^ std::uint32_t(y * 19349663);
+    const std::uint32_t h = std::uint32_t(x) * 73856093u ^ std::uint32_t(y) * 19349663u;
     const int r = (x * 37 + y * 11) & 255, g = (h >> 8) & 255, b = (x / 3 + y / 2) % 2 ? 240 : 10;
     return r | g << 8 | b << 16;
 }
