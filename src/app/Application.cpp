@@ -8,6 +8,7 @@
 #include "dialogs/ColourChooser.h"
 #include "app/StringTable.h"
 #include "files/FileCommands.h"
+#include "fills/GridShadowDialogs.h"
 #include "image/ImageBuffer.h"
 #include "tools/ToolBox.h"
 #include "tools/ToolFramework.h"
@@ -98,5 +99,6 @@ int RunVexley(int argc, char** argv)
     CreateToolBox(&frame);
     CreateToolSettingsWindow(&frame);
     InstallFileCommands(&frame);
+    InstallGridAndShadowCommands();
     return app.exec();
 }
