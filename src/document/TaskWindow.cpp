@@ -330,8 +330,10 @@ void TamskPaintTask::Undo()
 
 void TamskPaintTask::ToggleGrid()
 {
+    // Shift asks for the grid settings instead, through the frame that knows that command.
     if (QGuiApplication::keyboardModifiers() & Qt::ShiftModifier) {
-        Command(CmdGridSettings);
+        if (frame_)
+            frame_->Command(CmdGridSettings);
         return;
     }
     task_.grid.active = task_.grid.active ? 0 : 1;

@@ -657,11 +657,4 @@ void InstallGridAndShadowCommands()
 {
     TamskPaint::TaskCommandHandlers[CmdGridSettings] = OpenGridDialog;
     TamskPaint::TaskCommandHandlers[CmdShadows] = OpenShadowsDialog;
-    // The task window's own Shift branch asks itself for 212, which only the frame's handlers know.
-    TamskPaint::TaskCommandHandlers[CmdGridActive] = [](TamskPaintTask* task) {
-        if (ShiftHeld())
-            OpenGridDialog(task);
-        else
-            task->Command(CmdGridActive);
-    };
 }
