@@ -119,7 +119,6 @@ TaskData& ToolOverlay::Task() const
 
 void ToolOverlay::Start(std::uint32_t flags)
 {
-    state_.tool = state_.tool;
     state_.startFlags = flags;
     state_.origin = pos();
     FitToPictureArea();
@@ -408,7 +407,7 @@ void TaskLeftPress(TamskPaintTask* task, QMouseEvent* e)
     if (!IsDragTool(tool)) {
         // A resident tool whose overlay went away (a failed start) gets a new one.
         if (!CurrentOverlay(task))
-            SwitchTool(task, tool), void();
+            SwitchTool(task, tool);
         return;
     }
     const std::uint32_t keys = KeyState(e->buttons() | Qt::LeftButton, e->modifiers());
