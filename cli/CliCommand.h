@@ -1,4 +1,3 @@
-// TEAM NOTE (temporary): every engineer must read /work/main/READ-FIRST-HELPERS.md before editing or committing.
 // Sub-commands of vexley-cli. Each command lives in its own file and registers
 // itself with VEXLEY_CLI_COMMAND, so adding one touches nothing else.
 #pragma once

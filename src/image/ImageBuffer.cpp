@@ -1,4 +1,3 @@
-// TEAM NOTE (temporary): every engineer must read /work/main/READ-FIRST-HELPERS.md before editing or committing.
 #include "image/ImageBuffer.h"
 
 #include <QGuiApplication>

@@ -1,4 +1,3 @@
-// TEAM NOTE (temporary): every engineer must read /work/main/READ-FIRST-HELPERS.md before editing or committing.
 // The picture in memory: one owned block holding a 40-byte header, a full
 // palette for depths up to 8, then the rows bottom-up, each padded to 4 bytes.
 // The layout crosses the clipboard and the codecs unchanged, so it is exact.
