@@ -12,6 +12,7 @@
 #include "image/ImageBuffer.h"
 #include "tools/ToolBox.h"
 #include "tools/ToolFramework.h"
+#include "tools/ToolIcons.h"
 #include "tools/ToolSettingsWindow.h"
 
 #include <QApplication>
@@ -67,6 +68,7 @@ int RunVexley(int argc, char** argv)
     QApplication app(argc, argv);
     app.setApplicationName("Vexley");
     app.setOrganizationName("Tamsk");
+    app.setWindowIcon(ToolIcon(8));
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 
     MigratePreviousVersion(AskYesNo);
