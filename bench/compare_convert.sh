@@ -20,21 +20,8 @@ command -v convert >/dev/null || { echo "ImageMagick's convert is missing (apt-g
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# Debian's ImageMagick policy caps memory at 256 MiB and area at 128 MP; a
-# 24 MP picture would spill to disk. Lift the caps for this run only.
-mkdir -p "$work/magick"
-cat >"$work/magick/policy.xml" <<'EOF'
-<policymap>
-  <policy domain="resource" name="memory" value="8GiB"/>
-  <policy domain="resource" name="map" value="8GiB"/>
-  <policy domain="resource" name="area" value="1GP"/>
-  <policy domain="resource" name="disk" value="16GiB"/>
-  <policy domain="resource" name="width" value="64KP"/>
-  <policy domain="resource" name="height" value="64KP"/>
-</policymap>
-EOF
-export MAGICK_CONFIGURE_PATH="$work/magick"
-export QT_QPA_PLATFORM=offscreen
+. "$root/bench/peers.sh"
+peers_setup "$work"
 # One core each, as vexley-cli uses.
 export MAGICK_THREAD_LIMIT=1 OMP_NUM_THREADS=1
 

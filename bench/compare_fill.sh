@@ -18,23 +18,8 @@ command -v convert >/dev/null || { echo "ImageMagick's convert is missing (apt-g
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# Debian's ImageMagick policy caps memory at 256 MiB and area at 128 MP; lift them
-# for this run only, so nothing spills to disk.
-mkdir -p "$work/magick"
-cat >"$work/magick/policy.xml" <<'POLICY'
-<policymap>
-  <policy domain="resource" name="memory" value="8GiB"/>
-  <policy domain="resource" name="map" value="8GiB"/>
-  <policy domain="resource" name="area" value="1GP"/>
-  <policy domain="resource" name="disk" value="16GiB"/>
-  <policy domain="resource" name="width" value="64KP"/>
-  <policy domain="resource" name="height" value="64KP"/>
-</policymap>
-POLICY
-export MAGICK_CONFIGURE_PATH="$work/magick"
-export QT_QPA_PLATFORM=offscreen
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
-mkdir -p "$HOME"
+. "$root/bench/peers.sh"
+peers_setup "$work"
 # One core each, as vexley-cli uses.
 export MAGICK_THREAD_LIMIT=1 OMP_NUM_THREADS=1
 

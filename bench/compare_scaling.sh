@@ -13,20 +13,8 @@ magick_bin="$(command -v convert-im6.q16 || command -v convert)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# Debian's policy caps ImageMagick at 256 MiB and 128 megapixels, which would
-# send the 96-megapixel enlargement to disk; give it room as the other two have.
-cat > "$work/policy.xml" <<'XML'
-<policymap>
-  <policy domain="resource" name="memory" value="8GiB"/>
-  <policy domain="resource" name="map" value="8GiB"/>
-  <policy domain="resource" name="area" value="1GP"/>
-  <policy domain="resource" name="width" value="64KP"/>
-  <policy domain="resource" name="height" value="64KP"/>
-  <policy domain="resource" name="disk" value="16GiB"/>
-</policymap>
-XML
-export MAGICK_CONFIGURE_PATH="$work"
-export HOME="$work" XDG_CONFIG_HOME="$work/.config" XDG_DATA_HOME="$work/.local/share"
+. "$root/bench/peers.sh"
+peers_setup "$work"
 
 "$python" - "$work" <<'PY'
 import sys, numpy as np
