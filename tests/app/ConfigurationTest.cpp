@@ -3,29 +3,20 @@
 #include "app/HistoryList.h"
 #include "app/Migration.h"
 
+#include "support/TestSupport.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <set>
-#include <sys/resource.h>
 
 namespace {
 
 // Every test gets its own home so the user's files are never touched.
-class ConfigurationTest : public testing::Test {
+class ConfigurationTest : public PrivateHomeTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(home.isValid());
-        qputenv("HOME", home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-        qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-        ResetConfigurationToDefaults();
-    }
-    void TearDown() override { ResetConfigurationToDefaults(); }
 
     static void WriteBytes(const QString& path, const QByteArray& bytes)
     {
@@ -45,7 +36,6 @@ protected:
         ASSERT_TRUE(ReadConfiguration());
     }
 
-    QTemporaryDir home;
 };
 
 const QDateTime FixedTime(QDate(2022, 1, 5), QTime(9, 3, 7));
@@ -245,15 +235,12 @@ TEST_F(ConfigurationTest, FailedWriteKeepsThePreviousFiles)
     WriteBytes(ConfigPath("Backup of Backup of Vexley 16.ini"), "older\r\n");
 
     // A file size limit makes every write past a few bytes fail, even for a privileged user.
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit tight = saved;
-    tight.rlim_cur = 4;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
-    const bool written = WriteConfigurationFile(path, FixedTime);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    bool written = true;
+    {
+        const FileSizeLimit diskFull(4);
+        ASSERT_TRUE(diskFull.Active());
+        written = WriteConfigurationFile(path, FixedTime);
+    }
 
     EXPECT_FALSE(written);
     EXPECT_EQ(ReadBytes(path), "UndoLevelMaximum = 20\r\n");

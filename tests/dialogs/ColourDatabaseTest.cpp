@@ -1,27 +1,18 @@
 #include "app/Configuration.h"
 #include "dialogs/ColourDatabase.h"
 
+#include "support/TestSupport.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
-class ColourDatabaseTest : public testing::Test {
+class ColourDatabaseTest : public PrivateHomeTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(home.isValid());
-        qputenv("HOME", home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-        qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-        ResetConfigurationToDefaults();
-    }
-    void TearDown() override { ResetConfigurationToDefaults(); }
 
     static void WriteBytes(const QString& path, const QByteArray& bytes)
     {
@@ -37,7 +28,6 @@ protected:
     }
     QString Path(const QString& name) const { return home.path() + "/" + name; }
 
-    QTemporaryDir home;
 };
 
 constexpr std::uint32_t Rgb(std::uint32_t r, std::uint32_t g, std::uint32_t b)
@@ -129,15 +119,12 @@ TEST_F(ColourDatabaseTest, SavingKeepsTheBackupAndAFailedWriteKeepsTheFile)
     EXPECT_EQ(ReadBytes(path + ".bak"), "One=1,0,0\r\n");
 
     // A file size limit makes every write past a few bytes fail, even for a privileged user.
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit tight = saved;
-    tight.rlim_cur = 4;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
-    const bool written = SaveColourDatabase({{"Three", 3}}, path);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    bool written = true;
+    {
+        const FileSizeLimit diskFull(4);
+        ASSERT_TRUE(diskFull.Active());
+        written = SaveColourDatabase({{"Three", 3}}, path);
+    }
 
     EXPECT_FALSE(written);
     EXPECT_EQ(ReadBytes(path), "Two=2,0,0\r\n");
