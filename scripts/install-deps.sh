@@ -4,13 +4,13 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev
   libpng-dev libjpeg62-turbo-dev libturbojpeg0-dev libgif-dev libwebp-dev libexif-dev libfftw3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation2 fonts-dejavu-core
   clang-14 libclang-rt-14-dev llvm-14
-  xvfb xauth xdotool imagemagick
+  xvfb xauth xdotool xclip imagemagick
   python3-pil python3-numpy bc
 )
 

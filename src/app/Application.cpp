@@ -6,6 +6,7 @@
 #include "app/Migration.h"
 #include "app/SetupDialog.h"
 #include "dialogs/ColourChooser.h"
+#include "exchange/Clipboard.h"
 #include "app/StringTable.h"
 #include "files/FileCommands.h"
 #include "fills/GridShadowDialogs.h"
@@ -101,6 +102,7 @@ int RunVexley(int argc, char** argv)
     CreateToolBox(&frame);
     CreateToolSettingsWindow(&frame);
     InstallFileCommands(&frame);
+    InstallClipboardCommands(&frame);
     InstallGridAndShadowCommands();
     return app.exec();
 }

@@ -68,5 +68,8 @@ inline constexpr std::array<int, 26> DocumentCommands = {
     301, 302, 303, 304, 305, 306, 307, 308, 309, 801, 802, 803, 804,
 };
 
+// The commands that need a floating selection.
+inline constexpr std::array<int, 5> SelectionCommands = {201, 202, 206, 209, 213};
+
 // Status bar field that shows the pointer's picture coordinates.
 constexpr int StatusCoordinateField = 504;

@@ -286,6 +286,9 @@ TamskPaintTask* TamskPaint::CreateTaskWindow(const QString& path)
         ShowMessage(this, StrMemoryError);
         return nullptr;
     }
+    // A new window starts on the tool the tool box shows.
+    if (auto* box = findChild<TamskPaintToolbox*>("TamskPaintToolbox"))
+        task->Task().tool = box->CurrentTool();
     const int existing = static_cast<int>(TaskWindows().size());
     QMdiSubWindow* sub = workspace_->addSubWindow(task);
     if (!sub) {
@@ -352,6 +355,9 @@ void TamskPaint::UpdateDocumentCommands()
         if (QAction* a = Action(id))
             a->setEnabled(picture);
     if (!picture) {
+        for (int id : SelectionCommands)
+            if (QAction* a = Action(id))
+                a->setEnabled(false);
         if (blendList_)
             blendList_->setEnabled(false);
         return;
@@ -370,12 +376,18 @@ void TamskPaint::UpdateDocumentCommands()
     Action(CmdToPaletted)->setEnabled(kind != KindPaletteColour);
     Action(CmdToMono)->setEnabled(kind != KindMono);
     Action(CmdGridActive)->setChecked(t.grid.active);
+    // The edit commands that act on a selection wait for one.
+    const bool selection = TamskPaintTask::HasSelectionHandler && TamskPaintTask::HasSelectionHandler(task);
+    for (int id : SelectionCommands)
+        if (QAction* a = Action(id))
+            a->setEnabled(selection);
 }
 
 void TamskPaint::UpdatePasteCommands()
 {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    const bool image = data && data->hasImage();
+    // Other programs offer pictures as PNG or BMP.
+    const bool image = data && (data->hasImage() || data->hasFormat("image/png") || data->hasFormat("image/bmp"));
     const bool text = data && data->hasText();
     if (QAction* a = Action(CmdPaste))
         a->setEnabled(image || text);

@@ -19,8 +19,10 @@ const std::map<int, const char*>& Table()
         {226, "There has been an error creating a new task window."},
         {230, "%u percent"},
         {255, "Internal error in Undo -- this file will be discarded."},
+        {257, "Image from clipboard"},
         {320, "Warning: There has been an error creating a backup file for your image.\r\n\r\nClick on Yes to proceed, "
               "or No to abort this save."},
+        {319, "There has been an error accessing the clipboard."},
         {322, "There is no undo image available."},
         {336, "You have made changes to Vexley that require it to be restarted. Click on OK to close this application, "
               "and run the software again."},

@@ -217,8 +217,8 @@ void TamskPaintTask::paintEvent(QPaintEvent* e)
     const QRect dirty = e->rect().intersected(pictureRect);
     if (dirty.isEmpty())
         return;
-    const QImage view = RenderView(task_.picture, task_.view, pictureRect.width(), pictureRect.height(), task_.grid);
-    painter.drawImage(dirty.topLeft(), view, dirty);
+    const QImage view = RenderViewRect(task_.picture, task_.view, dirty, task_.grid);
+    painter.drawImage(dirty.topLeft(), view);
 }
 
 bool TamskPaintTask::viewportEvent(QEvent* e)
@@ -323,6 +323,9 @@ void TamskPaintTask::Undo()
     viewport()->update();
     FitTaskWindow();
     if (frame_) {
+        // The tool came back with the level: the tool box and the overlay follow it.
+        if (QWidget* box = frame_->findChild<QWidget*>("TamskPaintToolbox"); box && frame_->CurrentTask() == this)
+            SendWindowMessage(box, MsgSelectTool, task_.tool);
         frame_->RefreshStatusBar();
         frame_->UpdateDocumentCommands();
     }
@@ -471,7 +474,10 @@ bool TamskPaintTask::Command(int id)
         Duplicate();
         return true;
     case CmdDelete:
-        // The key is consumed; the task window has no action for it.
+        // The Delete key clears a floating selection, as the Edit menu shows; otherwise
+        // it is consumed.
+        if (frame_ && HasSelectionHandler && HasSelectionHandler(this))
+            frame_->Command(CmdClear);
         return true;
     case CmdToTrueColour:
     case CmdToGreyscale:

@@ -47,6 +47,8 @@ public:
     static inline std::function<void(TamskPaintTask*, QMouseEvent*)> PressHandler;
     // The overlay commit before Save and Undo, set by the tool framework.
     static inline std::function<void(TamskPaintTask*)> CommitOverlayHandler;
+    // True while a selection floats over the window, set by the tool framework.
+    static inline std::function<bool(const TamskPaintTask*)> HasSelectionHandler;
     // Saving (57 and 104) and the close prompt go through the files layer.
     static inline std::function<bool(TamskPaintTask*, bool askName)> SaveHandler;
 

@@ -44,7 +44,13 @@ struct PixelReader {
 QImage RenderView(const ImageBuffer& picture, const ViewState& view, int clientWidth, int clientHeight,
                   const GridSettings& grid)
 {
-    if (!picture)
+    return RenderViewRect(picture, view, QRect(0, 0, clientWidth, clientHeight), grid);
+}
+
+QImage RenderViewRect(const ImageBuffer& picture, const ViewState& view, const QRect& region,
+                      const GridSettings& grid)
+{
+    if (!picture || region.left() < 0 || region.top() < 0)
         return {};
     const std::uint8_t* dib = picture.Data();
     const int width = ImageWidth(dib);
@@ -52,8 +58,9 @@ QImage RenderView(const ImageBuffer& picture, const ViewState& view, int clientW
     const int z = ZoomPercent(view.zoomIndex);
     const int sx = view.scrollX, sy = view.scrollY;
 
-    const int vw = std::min(clientWidth, ScaleToScreen(view, width) - ScaleToScreen(view, sx));
-    const int vh = std::min(clientHeight, ScaleToScreen(view, height) - ScaleToScreen(view, sy));
+    const int rx = region.left(), ry = region.top();
+    const int vw = std::min(region.left() + region.width(), ScaleToScreen(view, width) - ScaleToScreen(view, sx)) - rx;
+    const int vh = std::min(region.top() + region.height(), ScaleToScreen(view, height) - ScaleToScreen(view, sy)) - ry;
     if (vw <= 0 || vh <= 0)
         return {};
 
@@ -68,18 +75,18 @@ QImage RenderView(const ImageBuffer& picture, const ViewState& view, int clientW
     // Source column of every destination column, and the end of its span for mono shrinking.
     std::vector<int> columns(static_cast<std::size_t>(vw) + 1);
     for (int i = 0; i <= vw; ++i)
-        columns[static_cast<std::size_t>(i)] = sx + static_cast<int>(static_cast<std::int64_t>(i) * 100 / z);
+        columns[static_cast<std::size_t>(i)] = sx + static_cast<int>(static_cast<std::int64_t>(rx + i) * 100 / z);
     const bool orWhites = reader.depth == 1 && z < 100;
 
     for (int j = 0; j < vh; ++j) {
-        const int y = sy + static_cast<int>(static_cast<std::int64_t>(j) * 100 / z);
+        const int y = sy + static_cast<int>(static_cast<std::int64_t>(ry + j) * 100 / z);
         QRgb* dst = reinterpret_cast<QRgb*>(out.scanLine(j));
         if (y < 0 || y >= height) {
             std::fill(dst, dst + vw, qRgb(255, 255, 255));
             continue;
         }
         const std::uint8_t* row = ImageRowAddress(dib, y);
-        const int yEnd = orWhites ? std::min(height, sy + static_cast<int>(static_cast<std::int64_t>(j + 1) * 100 / z)) : y + 1;
+        const int yEnd = orWhites ? std::min(height, sy + static_cast<int>(static_cast<std::int64_t>(ry + j + 1) * 100 / z)) : y + 1;
         const bool markRow = marks && y % grid.vertical == 0;
         for (int i = 0; i < vw; ++i) {
             const int x = std::min(columns[static_cast<std::size_t>(i)], width - 1);

@@ -14,3 +14,8 @@
 // Grid marks (zoom 100 and above) are inverted in the copy, never in the picture.
 QImage RenderView(const ImageBuffer& picture, const ViewState& view, int clientWidth, int clientHeight,
                   const GridSettings& grid);
+// The same for one rectangle of the client area (clipped to the picture's on-screen
+// part): the pixels are those of RenderView at the same places, so a repaint of a
+// small region costs only its own size.
+QImage RenderViewRect(const ImageBuffer& picture, const ViewState& view, const QRect& region,
+                      const GridSettings& grid);

@@ -731,6 +731,45 @@ void DrawImageBuffer(QPainter& painter, int x, int y, const ImageBuffer& image)
         painter.drawImage(QPoint(x, y), picture);
 }
 
+ImageBuffer ImageFromQImage(const QImage& image)
+{
+    if (image.isNull())
+        return {};
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    if (argb.isNull())
+        return {};
+    const std::int32_t width = argb.width(), height = argb.height();
+    // An alpha of 0 everywhere is an unused byte, not a picture no one can see.
+    bool opaque = true, invisible = true;
+    for (std::int32_t y = 0; y < height && (opaque || invisible); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (std::int32_t x = 0; x < width; ++x) {
+            opaque = opaque && qAlpha(row[x]) == 255;
+            invisible = invisible && qAlpha(row[x]) == 0;
+        }
+    }
+    const int depth = opaque || invisible ? 24 : 32;
+    ImageBuffer picture = CreateImageBufferNoPalette(width, height, depth);
+    if (!picture)
+        return {};
+    std::uint8_t* dib = picture.Data();
+    for (std::int32_t y = 0; y < height; ++y) {
+        const auto* s = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        std::uint8_t* d = ImageRowAddress(dib, y);
+        if (depth == 32) {
+            // ARGB32 is B, G, R, A bytes on a little-endian machine: the buffer's order.
+            std::memcpy(d, s, std::size_t(width) * 4);
+            continue;
+        }
+        for (std::int32_t x = 0; x < width; ++x, d += 3) {
+            d[0] = static_cast<std::uint8_t>(qBlue(s[x]));
+            d[1] = static_cast<std::uint8_t>(qGreen(s[x]));
+            d[2] = static_cast<std::uint8_t>(qRed(s[x]));
+        }
+    }
+    return picture;
+}
+
 int OpenDrawingSurface(std::int32_t width, std::int32_t height, DrawingSurface& surface)
 {
     surface.painter.reset();

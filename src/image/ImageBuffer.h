@@ -102,6 +102,10 @@ int ScreenColourDepth();
 
 // The picture as a top-down QImage (palettes applied), for the screen and for QPainter.
 QImage ImageBufferToQImage(const ImageBuffer& image);
+// A QImage (from the clipboard or another program) as a picture: 32 bits with its
+// alpha when any pixel is not opaque, else 24 bits. None when it is null or memory
+// runs out.
+ImageBuffer ImageFromQImage(const QImage& image);
 // Copies the picture 1:1 with its top-left at (x, y).
 void DrawImageBuffer(QPainter& painter, int x, int y, const ImageBuffer& image);
 

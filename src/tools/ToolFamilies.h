@@ -5,3 +5,4 @@ void RegisterPickTools();  // eyedropper, zoom
 void RegisterShapeTools(); // line, rectangle, ellipse, polygon
 void RegisterBrushTools(); // pen, soft brush, airbrush, spray can, eraser, selective undo
 void RegisterFillTools();  // flood fill, colour replacer
+void RegisterSelectionTools(); // rectangle selector, lasso, magic wand

@@ -91,6 +91,8 @@ std::uint32_t KeyState(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers
         state |= StartShift;
     if (modifiers & Qt::ControlModifier)
         state |= StartControl;
+    if (modifiers & Qt::AltModifier)
+        state |= StartAlt;
     return state;
 }
 
@@ -398,19 +400,25 @@ void SwitchTool(TamskPaintTask* task, int tool)
     AnnounceTool(tool);
 }
 
-void TaskLeftPress(TamskPaintTask* task, QMouseEvent* e)
+namespace {
+
+void TaskPress(TamskPaintTask* task, QPoint client, std::uint32_t keys)
 {
     TaskData& t = task->Task();
     if (!t.picture)
         return;
     const int tool = t.tool;
     if (!IsDragTool(tool)) {
+        if (ToolOverlay* existing = CurrentOverlay(task)) {
+            // A press beside the lasso's or the wand's fragment pastes it down.
+            if (tool == ToolLasso || tool == ToolWand)
+                SendWindowMessage(existing, MsgCommit);
+            return;
+        }
         // A resident tool whose overlay went away (a failed start) gets a new one.
-        if (!CurrentOverlay(task))
-            SwitchTool(task, tool);
+        SwitchTool(task, tool);
         return;
     }
-    const std::uint32_t keys = KeyState(e->buttons() | Qt::LeftButton, e->modifiers());
     if (ToolOverlay* existing = CurrentOverlay(task)) {
         // This press only finishes the overlay that is there.
         SendWindowMessage(existing, MsgStart, 0, keys);
@@ -420,12 +428,24 @@ void TaskLeftPress(TamskPaintTask* task, QMouseEvent* e)
     ToolOverlay* overlay = MakeOverlay(task, tool);
     if (!overlay)
         return;
-    overlay->move(e->position().toPoint());
+    overlay->move(client);
     overlay->resize(0, 0);
     PushUndo(t);
     if (TamskPaint* frame = TheFrame())
         frame->UpdateDocumentCommands();
     SendWindowMessage(overlay, MsgStart, 0, keys);
+}
+
+} // namespace
+
+void TaskLeftPress(TamskPaintTask* task, QMouseEvent* e)
+{
+    TaskPress(task, e->position().toPoint(), KeyState(e->buttons() | Qt::LeftButton, e->modifiers()));
+}
+
+void TaskCommandPress(TamskPaintTask* task, std::uint32_t flags)
+{
+    TaskPress(task, QPoint(0, 0), flags);
 }
 
 QPoint SnapClientPoint(const TamskPaintTask* task, QPoint client)
@@ -490,4 +510,5 @@ void InstallToolFramework()
     RegisterShapeTools();
     RegisterBrushTools();
     RegisterFillTools();
+    RegisterSelectionTools();
 }

@@ -42,6 +42,7 @@ enum StartFlag : std::uint32_t {
     StartShift = 0x0004,
     StartControl = 0x0008,
     StartMiddleButton = 0x0010,
+    StartAlt = 0x8000,  // Alt held at the press: a selection floats a copy and leaves the picture
     StartCut = 0x10000,
     StartClear = 0x40000,
     StartSelectAll = 0x80000,
@@ -151,6 +152,9 @@ void SwitchTool(TamskPaintTask* task, int tool);
 void SetTaskTool(TamskPaintTask* task, int tool);
 // The task window's left press: drag overlays are made here.
 void TaskLeftPress(TamskPaintTask* task, QMouseEvent* e);
+// A left press at the client area's origin that carries a command request in its
+// flags (StartCut, StartClear, StartSelectAll), as the edit commands send it.
+void TaskCommandPress(TamskPaintTask* task, std::uint32_t flags);
 // Commits and removes the task's overlay (before Save, Undo, closing).
 void CommitTaskOverlay(TamskPaintTask* task);
 // Snaps a client point to the task's magnetic grid.

@@ -96,6 +96,26 @@ TEST(ViewRender, ShrinkingMonoKeepsThinWhiteLines)
     EXPECT_EQ(view.pixel(0, 2), qRgb(0, 0, 0));
 }
 
+TEST(ViewRender, ARegionIsTheSameCropOfTheWholeView)
+{
+    ImageBuffer image = CreateImageBuffer(37, 29, nullptr, 24);
+    for (int y = 0; y < 29; ++y)
+        for (int x = 0; x < 37; ++x)
+            SetImagePixel(image.Data(), x, y, static_cast<std::uint32_t>(x * 7 + y * 1000));
+    const GridSettings grid{1, 1, 5, 3};
+    for (int percent : {25, 75, 100, 200, 1600}) {
+        const ViewState view = At(percent, 2, 3);
+        const QImage whole = RenderView(image, view, 200, 200, grid);
+        for (const QRect& region : {QRect(0, 0, 200, 200), QRect(13, 7, 21, 9), QRect(33, 41, 80, 80)}) {
+            const QImage part = RenderViewRect(image, view, region, grid);
+            const QRect expected = region.intersected(QRect(QPoint(0, 0), whole.size()));
+            ASSERT_EQ(part.size(), expected.size()) << percent;
+            if (!expected.isEmpty())
+                EXPECT_EQ(part, whole.copy(expected)) << percent << "% at " << region.x() << "," << region.y();
+        }
+    }
+}
+
 TEST(UndoStack, KeepsTheNewestLevelsUpToTheMaximum)
 {
     UndoStack stack;

@@ -1,0 +1,240 @@
+// The edit commands through the real frame and the process's clipboard.
+#include "app/Commands.h"
+#include "app/Configuration.h"
+#include "app/Frame.h"
+#include "document/TaskWindow.h"
+#include "exchange/Clipboard.h"
+#include "files/ImageFiles.h"
+#include "tools/Selection.h"
+#include "tools/SelectionTools.h"
+#include "tools/ToolBox.h"
+#include "tools/ToolFramework.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+constexpr std::uint32_t Red = 0x0000FF, White = 0xFFFFFF;
+
+void Send(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+// White with a red square at (10, 10)-(20, 20).
+ImageBuffer Picture()
+{
+    ImageBuffer picture = CreateImageBuffer(60, 40, nullptr, 24);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 60; ++x)
+            SetImagePixel(picture.Data(), x, y, x >= 10 && x < 20 && y >= 10 && y < 20 ? Red : White);
+    return picture;
+}
+
+// Closes the next message box and keeps its text.
+struct MessageWatch {
+    QStringList texts;
+    void Next()
+    {
+        QTimer::singleShot(0, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                texts << box->text();
+                box->accept();
+            }
+        });
+    }
+};
+
+} // namespace
+
+class ClipboardTest : public QObject {
+    Q_OBJECT
+
+    TamskPaint* frame = nullptr;
+    TamskPaintToolbox* box = nullptr;
+    TamskPaintTask* task = nullptr;
+    QTemporaryDir folder;
+
+    std::int64_t At(int x, int y) const { return GetImagePixel(task->Task().picture.Data(), x, y); }
+    QWidget* Overlay() const { return qobject_cast<QWidget*>(task->Task().overlay.data()); }
+
+    // A triangular lasso whose right angle lies on the red square's top-left corner.
+    void SelectLasso()
+    {
+        box->Command(ToolLasso);
+        QWidget* lasso = Overlay();
+        const QList<QPoint> path = {{6, 6}, {24, 6}, {6, 24}};
+        Send(lasso, QEvent::MouseButtonPress, path[0], Qt::LeftButton, Qt::LeftButton);
+        for (const QPoint& p : path.mid(1))
+            Send(lasso, QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton);
+        Send(lasso, QEvent::MouseButtonRelease, path.back(), Qt::LeftButton, Qt::NoButton);
+    }
+
+private slots:
+    void init()
+    {
+        ResetConfigurationToDefaults();
+        Config.StartMaximized = 0;
+        frame = new TamskPaint;
+        frame->resize(900, 700);
+        frame->show();
+        InstallToolFramework();
+        InstallClipboardCommands(frame);
+        box = CreateToolBox(frame);
+        task = frame->CreateTaskWindow(frame->NewDocumentPath());
+        AttachPicture(task->Task(), Picture());
+        task->SizeTaskWindowToPicture();
+        task->UpdateScrollBars();
+        frame->UpdateDocumentCommands();
+        QApplication::processEvents();
+    }
+
+    void cleanup()
+    {
+        for (TamskPaintTask* t : frame->TaskWindows())
+            t->Task().modified = false;
+        delete frame;
+    }
+
+    void aCopiedLassoCarriesItsOutlineAsAlpha()
+    {
+        SelectLasso();
+        QVERIFY(FloatingFragment(task));
+        frame->Command(CmdCopy);
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(data->hasFormat("image/png"));
+        const QImage image = QImage::fromData(data->data("image/png"));
+        QCOMPARE(image.size(), QSize(18, 18));
+        QVERIFY(image.hasAlphaChannel());
+        QCOMPARE(qAlpha(image.pixel(6, 6)), 255);
+        QCOMPARE(image.pixel(6, 6) & 0xFFFFFF, 0xFF0000u);  // red as the clipboard has it
+        QCOMPARE(qAlpha(image.pixel(1, 1)), 255);
+        QCOMPARE(image.pixel(1, 1) & 0xFFFFFF, 0xFFFFFFu);
+        QCOMPARE(qAlpha(image.pixel(17, 17)), 0);  // outside the lasso
+        QVERIFY(frame->Action(CmdPaste)->isEnabled());
+        QVERIFY(frame->Action(CmdPasteAsNew)->isEnabled());
+    }
+
+    void cutTakesTheSelectionAwayAndPasteBringsItBack()
+    {
+        box->Command(ToolRectSelect);
+        Send(task->viewport(), QEvent::MouseButtonPress, {10, 10}, Qt::LeftButton, Qt::LeftButton);
+        const QPoint end = Overlay()->mapFrom(task->viewport(), QPoint(20, 20));
+        Send(Overlay(), QEvent::MouseMove, end, Qt::NoButton, Qt::LeftButton);
+        Send(Overlay(), QEvent::MouseButtonRelease, end, Qt::LeftButton, Qt::NoButton);
+        QVERIFY(FloatingFragment(task));
+        frame->Command(CmdCut);
+        QTRY_VERIFY(!Overlay());
+        QCOMPARE(At(12, 12), White);
+
+        frame->Command(CmdPaste);
+        const Fragment* pasted = FloatingFragment(task);
+        QVERIFY(pasted);
+        QCOMPARE(pasted->kind, int(SelectionRectangle));
+        QCOMPARE(Overlay()->geometry(), QRect(0, 0, 10, 10));
+        QCOMPARE(task->Task().tool, int(ToolRectSelect));
+        box->Command(ToolPen);
+        QCOMPARE(At(0, 0), Red);
+        QCOMPARE(At(9, 9), Red);
+        frame->Command(CmdUndo);  // the paste had its own undo level
+        QCOMPARE(At(0, 0), White);
+    }
+
+    void aPictureWithAlphaPastesAsAWandFragment()
+    {
+        QImage image(4, 2, QImage::Format_ARGB32);
+        image.fill(qRgba(0, 255, 0, 255));
+        image.setPixel(0, 0, qRgba(0, 0, 0, 0));
+        QGuiApplication::clipboard()->setImage(image);
+        frame->Command(CmdPaste);
+        const Fragment* pasted = FloatingFragment(task);
+        QVERIFY(pasted);
+        QCOMPARE(pasted->kind, int(SelectionWand));
+        QCOMPARE(Overlay()->objectName(), QString("TamskPaintWand"));
+        QTRY_COMPARE(task->Task().tool, int(ToolWand));
+        frame->Command(CmdGridActive);  // another command leaves it floating
+        box->Command(ToolPen);
+        QCOMPARE(At(0, 0), White);      // transparent: the picture shows
+        QCOMPARE(At(1, 0), 0x00FF00);
+    }
+
+    void pasteAsNewDocumentMakesAWindowOfTheClipboardPicture()
+    {
+        QImage image(5, 3, QImage::Format_RGB32);
+        image.fill(qRgb(1, 2, 3));
+        QGuiApplication::clipboard()->setImage(image);
+        const int before = static_cast<int>(frame->TaskWindows().size());
+        frame->Command(CmdPasteAsNew);
+        QCOMPARE(static_cast<int>(frame->TaskWindows().size()), before + 1);
+        TamskPaintTask* made = frame->TaskWindows().last();
+        QCOMPARE(made->SubWindow()->windowTitle(), QString("Image from clipboard"));
+        QCOMPARE(ImageWidth(made->Task().picture.Data()), 5);
+        QCOMPARE(GetImagePixel(made->Task().picture.Data(), 4, 2), 0x030201);
+    }
+
+    void nothingUsableOnTheClipboardSaysSo()
+    {
+        QGuiApplication::clipboard()->setText("words");
+        QVERIFY(!frame->Action(CmdPasteAsNew)->isEnabled());
+        QVERIFY(frame->Action(CmdPaste)->isEnabled());
+        MessageWatch watch;
+        watch.Next();
+        frame->Command(CmdPaste);
+        QCOMPARE(watch.texts, QStringList{"There has been an error accessing this block."});
+        QVERIFY(!FloatingFragment(task));
+        watch.Next();
+        frame->Command(CmdPasteAsNew);
+        QCOMPARE(watch.texts.last(), QString("There has been an error accessing the clipboard."));
+        QTRY_COMPARE(frame->TaskWindows().size(), 1);
+    }
+
+    void copyToKeepsTheOutlineWhereTheFormatCan()
+    {
+        SelectLasso();
+        const QString png = folder.filePath("lasso.png"), jpg = folder.filePath("lasso.jpg");
+        for (const QString& path : {png, jpg}) {
+            AskCopyToPathHandler = [path](TamskPaintTask*, const QString&) { return path; };
+            frame->Command(CmdCopyTo);
+        }
+        const ImageBuffer withAlpha = ReadImageFile(png);
+        QVERIFY(withAlpha);
+        QCOMPARE(ImageDepth(withAlpha.Data()), 32);
+        QCOMPARE(GetImagePixel(withAlpha.Data(), 17, 17) >> 24, 0);
+        QCOMPARE(GetImagePixel(withAlpha.Data(), 6, 6) >> 24, 255);
+        const ImageBuffer flat = ReadImageFile(jpg);
+        QVERIFY(flat);
+        QCOMPARE(ImageDepth(flat.Data()), 24);
+        QVERIFY((GetImagePixel(flat.Data(), 17, 17) & 0xFF) > 240);  // the paper colour, near enough for JPEG
+        QVERIFY(FloatingFragment(task));  // still floating
+    }
+
+    void aDamagedFileInPasteFromChangesNothing()
+    {
+        const QString path = folder.filePath("damaged.png");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("\x89PNG\r\n\x1a\n this is not a picture");
+        file.close();
+        AskPasteFromPathHandler = [path](TamskPaintTask*) { return path; };
+        const int levels = task->Task().undo.count;
+        MessageWatch watch;
+        watch.Next();
+        frame->Command(CmdPasteFrom);
+        QCOMPARE(watch.texts, QStringList{"Error reading file"});
+        QVERIFY(!FloatingFragment(task));
+        QCOMPARE(task->Task().undo.count, levels);
+        QCOMPARE(At(12, 12), Red);
+    }
+};
+
+QTEST_MAIN(ClipboardTest)
+#include "ClipboardTest.moc"
