@@ -307,12 +307,26 @@ ImageBuffer BuildRoundStamp(int size, int softness, int shape, int type, int cov
         else
             FillStampEllipse(stamp, 2, 2, w - 1, h - 1, c);
     } else {
+        // Rings from the edge inwards, ring i at level i * c / n. From 20 pixels up, n
+        // rings (at least eight) are drawn and the middle keeps the last ring's level.
+        // Below 20, eight rings span about the whole radius whatever the softness;
+        // there the softness sets the ramp's share of the radius instead: n goes from
+        // half the size down to 1 as the softness grows, and ring n fills the middle
+        // with the full cover, so a harder stamp covers every pixel at least as much
+        // (the airbrush builds up by raising the softness).
         const int half = s / 2;
-        const int k = Clamped(half * f / 100, 1, half - 1);
-        const int n = std::max(half - k, std::min(s, 8));
+        int n = 0, rings = 0;
+        if (s >= 20) {
+            const int k = Clamped(half * f / 100, 1, half - 1);
+            n = std::max(half - k, std::min(s, 8));
+            rings = n;
+        } else {
+            n = half - std::min(half * f / 100, half - 1);
+            rings = n + 1;
+        }
         const int step = c * 1000 / n;
-        for (int i = 0; i < n; ++i) {
-            const int level = i * step / 1000;
+        for (int i = 0; i < rings; ++i) {
+            const int level = i == n ? c : i * step / 1000;
             if (shape == StampSquare)
                 FillStampRoundRect(stamp, i + 2, i + 2, w - i - 1, h - i - 1, i + 1, i + 1, level);
             else

@@ -45,6 +45,9 @@ bool EllipseBoxContains(int left, int top, int right, int bottom, int x, int y);
 
 // The round-or-square stamp of the soft brush, airbrush, eraser and selective undo:
 // (size + 4) x (size + 4) grey, 0 outside the shape, cover (0..255) at full strength.
+// The soft type ramps up from the edge; a larger softness (1..100) gives a harder
+// edge at every size from 4 up. Below 20 the ramp spans (half the size) minus
+// (half the size * softness / 100) rings, at least one, and reaches the cover.
 // Palette and mono pictures always get the hard type. None when memory is short.
 ImageBuffer BuildRoundStamp(int size, int softness, int shape, int type, int cover, ImageKind kind);
 

@@ -4,15 +4,13 @@
 #include "app/StringTable.h"
 #include "document/TaskWindow.h"
 #include "tools/FloodFill.h"
+#include "tools/PixelTip.h"
 #include "tools/Replacer.h"
 #include "tools/ToolFamilies.h"
 #include "tools/ToolFramework.h"
 
-#include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyle>
-#include <QTimer>
 
 namespace {
 
@@ -21,31 +19,9 @@ QRect ToQRect(const PixelRect& r)
     return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
 }
 
-// The pixel under a point as the tip shows it, grey widened.
-void ShowPixelTip(ToolOverlay* overlay, QPoint point)
-{
-    std::uint32_t colour = 0;
-    if (!overlay->PickColour(point, &colour)) {
-        ShowCursorTip(overlay->TaskWindow(), QString(), {});
-        return;
-    }
-    const int cursor = overlay->style()->pixelMetric(QStyle::PM_SmallIconSize) * 2;
-    ShowCursorTip(overlay->TaskWindow(),
-                  QString::asprintf("R: %d\nG: %d\nB: %d", colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF),
-                  overlay->mapTo(overlay->TaskWindow()->Client(), point) + QPoint(4 + cursor, -cursor / 2));
-}
-
 class TamskPaintBucket : public ToolOverlay {
 public:
-    TamskPaintBucket(TamskPaintTask* task, int tool) : ToolOverlay(task, tool)
-    {
-        connect(&tipTimer_, &QTimer::timeout, this, [this] {
-            if (!rect().contains(mapFromGlobal(QCursor::pos())))
-                ShowCursorTip(TaskWindow(), QString(), {});
-        });
-        tipTimer_.start(100);
-    }
-    ~TamskPaintBucket() override { ShowCursorTip(TaskWindow(), QString(), {}); }
+    TamskPaintBucket(TamskPaintTask* task, int tool) : ToolOverlay(task, tool), tip_(this) {}
 
 protected:
     void mousePressEvent(QMouseEvent* e) override
@@ -80,11 +56,11 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override
     {
         ShowCoordinates(e->position().toPoint());
-        ShowPixelTip(this, e->position().toPoint());
+        tip_.Follow(e->position().toPoint());
     }
 
 private:
-    QTimer tipTimer_;
+    PixelTip tip_;
 };
 
 class TamskPaintReplacer : public ToolOverlay {

@@ -1,30 +1,20 @@
 // The eyedropper and the zoom tool: they act on a single click.
 #include "app/Configuration.h"
 #include "app/Frame.h"
-#include "app/Messages.h"
 #include "document/TaskWindow.h"
+#include "tools/PixelTip.h"
+#include "tools/ToolBox.h"
 #include "tools/ToolFamilies.h"
 #include "tools/ToolFramework.h"
 
-#include <QCursor>
 #include <QMouseEvent>
-#include <QStyle>
-#include <QTimer>
+#include <QPointer>
 
 namespace {
 
 class TamskPaintEyedropper : public ToolOverlay {
 public:
-    TamskPaintEyedropper(TamskPaintTask* task, int tool) : ToolOverlay(task, tool)
-    {
-        // Hides the tip once the pointer has left the picture.
-        connect(&tipTimer_, &QTimer::timeout, this, [this] {
-            if (!rect().contains(mapFromGlobal(QCursor::pos())))
-                ShowCursorTip(TaskWindow(), QString(), {});
-        });
-        tipTimer_.start(100);
-    }
-    ~TamskPaintEyedropper() override { ShowCursorTip(TaskWindow(), QString(), {}); }
+    TamskPaintEyedropper(TamskPaintTask* task, int tool) : ToolOverlay(task, tool), tip_(this) {}
 
 protected:
     void mousePressEvent(QMouseEvent* e) override
@@ -40,30 +30,33 @@ protected:
         SetTaskColour(slot, colour);
         const int previous = Task().settings.previousTool;
         if (Config.RevertAfterEyedropper && previous >= 0 && previous < ToolCount && previous != ToolEyedropper)
-            if (TamskPaint* frame = TheFrame())
-                if (QWidget* box = frame->findChild<QWidget*>("TamskPaintToolbox"))
-                    QMetaObject::invokeMethod(box, [box, previous] {
-                        SendWindowMessage(box, MsgSelectTool, previous);
-                    }, Qt::QueuedConnection);
+            ReturnToTool(previous);
     }
 
     void mouseMoveEvent(QMouseEvent* e) override
     {
-        const QPoint p = e->position().toPoint();
-        ShowCoordinates(p);
-        std::uint32_t colour = 0;
-        if (!PickColour(p, &colour)) {
-            ShowCursorTip(TaskWindow(), QString(), {});
-            return;
-        }
-        const int cursor = style()->pixelMetric(QStyle::PM_SmallIconSize) * 2;
-        ShowCursorTip(TaskWindow(),
-                      QString::asprintf("R: %d\nG: %d\nB: %d", colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF),
-                      mapTo(TaskWindow()->Client(), p) + QPoint(4 + cursor, -cursor / 2));
+        ShowCoordinates(e->position().toPoint());
+        tip_.Follow(e->position().toPoint());
     }
 
 private:
-    QTimer tipTimer_;
+    // A real tool switch through the tool box's command for the tool: this overlay
+    // goes and the previous tool's comes, as if its button had been clicked. Queued,
+    // so that the switch does not run inside this overlay's own press.
+    void ReturnToTool(int tool)
+    {
+        QPointer<TamskPaintTask> task = TaskWindow();
+        QMetaObject::invokeMethod(task, [task, tool] {
+            if (!task)
+                return;
+            if (auto* box = task->Frame() ? task->Frame()->findChild<TamskPaintToolbox*>() : nullptr)
+                box->Command(tool);
+            else
+                SwitchTool(task, tool);
+        }, Qt::QueuedConnection);
+    }
+
+    PixelTip tip_;
 };
 
 class TamskPaintZoom : public ToolOverlay {

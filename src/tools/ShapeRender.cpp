@@ -6,7 +6,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPainterPathStroker>
 #include <QPolygonF>
 
 #include <algorithm>
@@ -50,36 +49,51 @@ QColor Grey(int level)
     return QColor(g, g, g);
 }
 
-// Caps that the pen cannot draw, or two different caps, are drawn as shapes of
-// their own joined to a flat-ended stroke. Anchor caps are larger than the pen so
-// that they stand out of thin lines.
-QPainterPath CapShape(int code, QPointF end, QPointF dir, qreal width)
+// Adds a cap to the outline being traced: the outline stands at end + side * h
+// and leaves it at end - side * h, going round the end on the 'out' side. Flat
+// ends and the anchors (laid over the end separately) add nothing here.
+void TraceCap(QPainterPath& path, int code, QPointF end, QPointF out, QPointF side, qreal h)
 {
-    const QPointF n(-dir.y(), dir.x());
-    const qreal h = width / 2;
-    const qreal r = width + 2;
-    QPainterPath path;
     switch (code) {
     case CapSquare:
-        path.addPolygon(QPolygonF({end + n * h, end + n * h + dir * h, end - n * h + dir * h, end - n * h}));
+        path.lineTo(end + side * h + out * h);
+        path.lineTo(end - side * h + out * h);
         break;
-    case CapRound:
-        path.addEllipse(end, h, h);
+    case CapRound: {
+        // Half a turn about the end, through the point straight out from it.
+        const qreal from = std::atan2(-side.y(), side.x()) * 180 / Pi;
+        const qreal sweep = out.x() * side.y() - out.y() * side.x() > 0 ? 180 : -180;
+        path.arcTo(QRectF(end.x() - h, end.y() - h, 2 * h, 2 * h), from, sweep);
         break;
+    }
     case CapTriangle:
-        path.addPolygon(QPolygonF({end + n * h, end + dir * h, end - n * h}));
-        break;
-    case CapDiamondAnchor:
-        path.addPolygon(QPolygonF({end + dir * r, end + n * r, end - dir * r, end - n * r}));
-        break;
-    case CapArrowAnchor:
-        path.addPolygon(QPolygonF({end + dir * r, end - dir * r + n * r, end - dir * r - n * r}));
+        path.lineTo(end + out * h);
         break;
     default:
         break;
     }
-    path.closeSubpath();
-    return path;
+    path.lineTo(end - side * h);
+}
+
+// The anchor caps are larger than the pen so that they stand out of thin lines;
+// they are laid over the line's end, turning the same way as the line's outline.
+QPolygonF AnchorCap(int code, QPointF end, QPointF out, qreal width)
+{
+    const QPointF n(-out.y(), out.x());
+    const qreal r = width + 2;
+    QPolygonF polygon;
+    if (code == CapDiamondAnchor)
+        polygon = QPolygonF({end + out * r, end + n * r, end - out * r, end - n * r});
+    else if (code == CapArrowAnchor)
+        polygon = QPolygonF({end + out * r, end - out * r + n * r, end - out * r - n * r});
+    qreal twiceArea = 0;
+    for (qsizetype i = 0; i < polygon.size(); ++i) {
+        const QPointF a = polygon[i], b = polygon[(i + 1) % polygon.size()];
+        twiceArea += a.x() * b.y() - b.x() * a.y();
+    }
+    if (twiceArea < 0)
+        std::reverse(polygon.begin(), polygon.end());
+    return polygon;
 }
 
 Qt::PenCapStyle PenCap(int code)
@@ -99,23 +113,28 @@ void DrawLine(QPainter& painter, const ShapeMaskRequest& r, QPointF p1, QPointF 
         painter.drawLine(p1, p2);
         return;
     }
+    // Two different caps, or caps the pen cannot draw: the stroke and its caps are
+    // traced as one outline and filled once. Filled as pieces side by side, the
+    // smoothed edges where they meet would each cover half a pixel and leave a seam.
     const qreal width = std::max(r.thickness, 1);
+    const qreal h = width / 2;
     QPointF dir = p2 - p1;
     const qreal length = std::hypot(dir.x(), dir.y());
     dir = length > 0 ? dir / length : QPointF(1, 0);
-    QPainterPath line;
-    line.moveTo(p1);
-    line.lineTo(p2);
-    QPainterPathStroker stroker;
-    stroker.setWidth(width);
-    stroker.setCapStyle(Qt::FlatCap);
-    stroker.setJoinStyle(Qt::MiterJoin);
-    QPainterPath outline = stroker.createStroke(line);
-    if (startCap != CapFlat)
-        outline = outline.united(CapShape(startCap, p1, -dir, width));
-    if (endCap != CapFlat)
-        outline = outline.united(CapShape(endCap, p2, dir, width));
+    const QPointF n(-dir.y(), dir.x());
+    QPainterPath outline;
     outline.setFillRule(Qt::WindingFill);
+    outline.moveTo(p1 + n * h);
+    TraceCap(outline, startCap, p1, -dir, n, h);
+    outline.lineTo(p2 - n * h);
+    TraceCap(outline, endCap, p2, dir, -n, h);
+    outline.closeSubpath();
+    // The outline turns clockwise on the screen; the anchors are made to turn the same
+    // way, so that under the winding rule their overlap with the line stays covered.
+    if (startCap == CapDiamondAnchor || startCap == CapArrowAnchor)
+        outline.addPolygon(AnchorCap(startCap, p1, -dir, width));
+    if (endCap == CapDiamondAnchor || endCap == CapArrowAnchor)
+        outline.addPolygon(AnchorCap(endCap, p2, dir, width));
     painter.fillPath(outline, grey);
 }
 

@@ -1,12 +1,16 @@
 // The line, rectangle, ellipse and polygon overlays: rubber bands on the screen,
 // shapes rendered into the picture when they commit.
+#include "app/Commands.h"
 #include "app/Frame.h"
+#include "app/Messages.h"
 #include "document/TaskWindow.h"
 #include "tools/ShapeRender.h"
 #include "tools/ToolFamilies.h"
 #include "tools/ToolFramework.h"
 
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -57,11 +61,15 @@ protected:
         const int grow = 2 * std::max(ZoomPercent(Task().view.zoomIndex) / 100, 1);
         const QRect box = QRect(press_, last_).normalized().adjusted(0, 0, grow - 1, grow - 1);
         setGeometry(box);
+        // The readout of every drag: left, top, right, bottom and the size.
         const ViewPoint a = TaskWindow()->ClientToPicture(press_);
         const ViewPoint b = TaskWindow()->ClientToPicture(last_);
-        if (TamskPaint* frame = TheFrame())
-            frame->SetStatusText(504, QString::asprintf("(%d,%d) - (%d,%d) [ %d,%d ]", a.x, a.y, b.x, b.y,
-                                                        std::abs(b.x - a.x), std::abs(b.y - a.y)));
+        const int left = std::min(a.x, b.x), top = std::min(a.y, b.y);
+        const int right = std::max(a.x, b.x), bottom = std::max(a.y, b.y);
+        if (TamskPaint* frame = TaskWindow()->Frame())
+            frame->SetStatusText(StatusCoordinateField,
+                                 QString::asprintf("(%d,%d) - (%d,%d) [ %d,%d ]", left, top, right, bottom,
+                                                   right - left, bottom - top));
         update();
     }
 
@@ -151,9 +159,20 @@ protected:
     }
 };
 
+// The polygon collects vertices until a double click or Enter; Esc drops it. While it
+// is open the rest of the program stays usable: the mouse is not captured, so a click
+// beside the picture adds nothing, and a tool change or a menu commits the polygon.
 class TamskPaintPolygon : public ToolOverlay {
 public:
-    using ToolOverlay::ToolOverlay;
+    TamskPaintPolygon(TamskPaintTask* task, int tool) : ToolOverlay(task, tool)
+    {
+        // Opening a menu of the frame finishes the polygon before any command runs. The
+        // other overlays are left alone: a floating selection stays over Copy and Cut.
+        if (TamskPaint* frame = task->Frame())
+            for (QAction* item : frame->menuBar()->actions())
+                if (QMenu* menu = item->menu())
+                    connect(menu, &QMenu::aboutToShow, this, [this] { Finish(); });
+    }
 
 protected:
     int RightPickSlot() const override { return SlotPaint; }
@@ -164,14 +183,15 @@ protected:
             ToolOverlay::mousePressEvent(e);
             return;
         }
+        setFocus();  // Enter and Esc come here
         QPoint point = Snap(e->position().toPoint());
         if ((e->modifiers() & Qt::ControlModifier) && !vertices_.empty())
             point = pointer_;
         if (vertices_.empty()) {
             PushUndo(Task());
-            grabMouse();
+            undoCount_ = Task().undo.count;
         }
-        vertices_.push_back(point);
+        AddVertex(point);
         pointer_ = point;
         update();
     }
@@ -196,18 +216,27 @@ protected:
             return;
         const QPoint point = Snap(e->position().toPoint());
         if (point != vertices_.back())
-            vertices_.push_back(point);
-        std::vector<QPoint> picture;
-        for (const QPoint& v : vertices_) {
-            const ViewPoint p = ToPicture(v);
-            picture.emplace_back(p.x, p.y);
+            AddVertex(point);
+        Finish();
+    }
+
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (vertices_.empty()) {
+            ToolOverlay::keyPressEvent(e);
+            return;
         }
-        vertices_.clear();
-        releaseMouse();
-        RenderShape(this, [&](ImageBuffer& image, const ShapeSettings& s) {
-            return RenderPolygon(image, s, picture.data(), static_cast<int>(picture.size()));
-        });
-        update();
+        switch (e->key()) {
+        case Qt::Key_Escape:
+            Cancel();
+            break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            Finish();
+            break;
+        default:
+            ToolOverlay::keyPressEvent(e);
+        }
     }
 
     void paintEvent(QPaintEvent*) override
@@ -221,7 +250,17 @@ protected:
         p.drawLine(vertices_.back(), pointer_);
     }
 
-    void Commit() override { vertices_.clear(); }
+    void OnZoomChanged() override
+    {
+        // The vertices stay on their picture points when the view zooms or scrolls.
+        FitToPictureArea();
+        for (std::size_t i = 0; i < vertices_.size(); ++i)
+            vertices_[i] = TaskWindow()->PictureToClient(picture_[i].x(), picture_[i].y()) - pos();
+        update();
+    }
+
+    // A tool change, Save or Undo: the open polygon is drawn as it stands.
+    void Commit() override { Finish(); }
 
 private:
     QPoint Snap(QPoint overlayPoint) const
@@ -229,8 +268,45 @@ private:
         return SnapClientPoint(TaskWindow(), overlayPoint + pos()) - pos();
     }
 
-    std::vector<QPoint> vertices_;
+    void AddVertex(QPoint overlayPoint)
+    {
+        const ViewPoint p = ToPicture(overlayPoint);
+        vertices_.push_back(overlayPoint);
+        picture_.emplace_back(p.x, p.y);
+    }
+
+    void Finish()
+    {
+        if (picture_.empty())
+            return;
+        const std::vector<QPoint> points = std::move(picture_);
+        picture_.clear();
+        vertices_.clear();
+        RenderShape(this, [&](ImageBuffer& image, const ShapeSettings& s) {
+            return RenderPolygon(image, s, points.data(), static_cast<int>(points.size()));
+        });
+        update();
+    }
+
+    // Nothing was painted yet: dropping the vertices and the undo step the first one
+    // pushed leaves the picture and the undo levels as they were.
+    void Cancel()
+    {
+        picture_.clear();
+        vertices_.clear();
+        TaskData& t = Task();
+        if (t.undo.count == undoCount_) {
+            UndoState discarded;
+            PopUndo(t.undo, t.picture, discarded);
+            PostWindowMessage(TaskWindow(), MsgUpdateCommands);
+        }
+        update();
+    }
+
+    std::vector<QPoint> vertices_;  // overlay coordinates, for the rubber band
+    std::vector<QPoint> picture_;   // the same vertices in picture coordinates
     QPoint pointer_;
+    int undoCount_ = 0;
 };
 
 template <typename Overlay>

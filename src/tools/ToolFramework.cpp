@@ -497,7 +497,8 @@ void ShowCursorTip(TamskPaintTask* task, const QString& text, QPoint client)
     }
     tip->setText(text);
     tip->adjustSize();
-    tip->move(task->Client()->mapToGlobal(client) + QPoint(16, 16));
+    // The caller places the tip beside the cursor.
+    tip->move(task->Client()->mapToGlobal(client));
     tip->show();
     tip->raise();
 }

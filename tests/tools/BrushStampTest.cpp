@@ -98,29 +98,58 @@ TEST(BrushStamp, HardShapesHoldOnlyTheCoverAndAreSymmetric)
 
 TEST(BrushStamp, SoftRampAndSmoothingOfTheSmallestSoftStamp)
 {
-    // Size 4: rings at levels 0, 63, 127 (one pixel), then the centre at the cover,
-    // then 1 2 1 / 2 2 2 / 1 2 1 over 14 with zeros beyond the edge.
-    const ImageBuffer stamp = BuildRoundStamp(4, 50, StampRound, StampSoft, 255, KindTrueColour);
-    ASSERT_TRUE(stamp);
-    ASSERT_EQ(W(stamp), 8);
-    // The same sums over the unsmoothed rings; the centre and its corner worked by hand below.
-    std::vector<std::vector<int>> before(8, std::vector<int>(8, 0));
-    for (int y = 3; y <= 5; ++y)
-        for (int x = 3; x <= 5; ++x)
-            before[y][x] = 63;
-    before[4][4] = 255;
-    static const int k[3][3] = {{1, 2, 1}, {2, 2, 2}, {1, 2, 1}};
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x) {
-            int sum = 0;
-            for (int j = -1; j <= 1; ++j)
-                for (int i = -1; i <= 1; ++i)
-                    if (y + j >= 0 && y + j < 8 && x + i >= 0 && x + i < 8)
-                        sum += k[j + 1][i + 1] * before[y + j][x + i];
-            EXPECT_EQ(At(stamp, x, y), sum / 14) << x << "," << y;
+    // Size 4: a ring at level 0, the 3 x 3 ring inside it at the ramp's level (two
+    // rings at softness 1, one from 50 up), the centre at the cover; then
+    // 1 2 1 / 2 2 2 / 1 2 1 over 14 with zeros beyond the edge.
+    struct Case {
+        int softness, ring, centre, corner;  // the last two worked by hand
+    };
+    for (const Case c : {Case{1, 127, 2034 / 14, 1017 / 14}, Case{50, 255, 255, 1785 / 14},
+                         Case{100, 255, 255, 1785 / 14}}) {
+        SCOPED_TRACE(c.softness);
+        const ImageBuffer stamp = BuildRoundStamp(4, c.softness, StampRound, StampSoft, 255, KindTrueColour);
+        ASSERT_TRUE(stamp);
+        ASSERT_EQ(W(stamp), 8);
+        std::vector<std::vector<int>> before(8, std::vector<int>(8, 0));
+        for (int y = 3; y <= 5; ++y)
+            for (int x = 3; x <= 5; ++x)
+                before[y][x] = c.ring;
+        before[4][4] = 255;
+        static const int k[3][3] = {{1, 2, 1}, {2, 2, 2}, {1, 2, 1}};
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                int sum = 0;
+                for (int j = -1; j <= 1; ++j)
+                    for (int i = -1; i <= 1; ++i)
+                        if (y + j >= 0 && y + j < 8 && x + i >= 0 && x + i < 8)
+                            sum += k[j + 1][i + 1] * before[y + j][x + i];
+                EXPECT_EQ(At(stamp, x, y), sum / 14) << x << "," << y;
+            }
+        EXPECT_EQ(At(stamp, 4, 4), c.centre);
+        EXPECT_EQ(At(stamp, 3, 3), c.corner);
+    }
+}
+
+TEST(BrushStamp, SoftnessActsAtEverySizeAndBelow20NeverWeakens)
+{
+    for (int size = 4; size <= 64; ++size) {
+        for (int shape : {StampRound, StampSquare}) {
+            SCOPED_TRACE(testing::Message() << "size " << size << " shape " << shape);
+            const ImageBuffer softest = BuildRoundStamp(size, 1, shape, StampSoft, 255, KindTrueColour);
+            const ImageBuffer hardest = BuildRoundStamp(size, 100, shape, StampSoft, 255, KindTrueColour);
+            ASSERT_TRUE(softest && hardest);
+            EXPECT_FALSE(SameStamp(softest, hardest));
+            if (size >= 20)
+                continue;
+            // Below 20 a larger softness never covers a pixel less.
+            const ImageBuffer middle = BuildRoundStamp(size, 50, shape, StampSoft, 255, KindTrueColour);
+            for (int y = 0; y < H(softest); ++y)
+                for (int x = 0; x < W(softest); ++x) {
+                    EXPECT_LE(At(softest, x, y), At(middle, x, y)) << x << "," << y;
+                    EXPECT_LE(At(middle, x, y), At(hardest, x, y)) << x << "," << y;
+                }
         }
-    EXPECT_EQ(At(stamp, 4, 4), 1266 / 14);
-    EXPECT_EQ(At(stamp, 3, 3), 633 / 14);
+    }
 }
 
 TEST(BrushStamp, SoftStampPeaksInTheMiddleAndSoftnessHardensTheEdge)

@@ -342,15 +342,14 @@ TEST(StrokeRules, ZoomAndScrollPlaceTheStamp)
 TEST(Airbrush, BuildsUpWhileStillAndStopsBeyondTheMotionLimit)
 {
     struct Case {
-        int offset;
+        int size, offset;
         bool builds;
     };
-    for (const Case c : {Case{0, true}, Case{4, true}, Case{-4, true}, Case{5, false}, Case{-5, false}}) {
-        SCOPED_TRACE(c.offset);
-        // Below about 18 pixels the soft ramp has the same rings at every softness;
-        // a large airbrush shows the build-up.
+    for (const Case c : {Case{16, 0, true}, Case{16, 4, true}, Case{16, -4, true}, Case{16, 5, false},
+                         Case{16, -5, false}, Case{4, 0, true}, Case{40, 0, true}}) {
+        SCOPED_TRACE(testing::Message() << "size " << c.size << " offset " << c.offset);
         ToolSettings s = Settings();
-        s.airbrushSize = 40;
+        s.airbrushSize = c.size;
         s.airbrushSoftness = 77;
         ImageBuffer picture = Filled(100, 100, 24, 0xFFFFFF);
         auto context = BeginStroke(picture, s, FreehandAirbrush, 0, {50, 50});
@@ -365,9 +364,19 @@ TEST(Airbrush, BuildsUpWhileStillAndStopsBeyondTheMotionLimit)
         EXPECT_EQ(context->timerActive, c.builds);
         if (c.builds) {
             EXPECT_EQ(s.airbrushSoftness, 100);
-            // The spot fills in towards full cover.
-            const int x = 62 + c.offset;
-            EXPECT_LT(Pixel(picture, x, 50) & 0xFF, Pixel(afterPress, x, 50) & 0xFF);
+            // The spot fills in: some pixels darken and none lightens.
+            bool darker = false;
+            for (int y = 0; y < 100; ++y)
+                for (int x = 0; x < 100; ++x) {
+                    const std::int64_t before = Pixel(afterPress, x, y) & 0xFF, after = Pixel(picture, x, y) & 0xFF;
+                    EXPECT_LE(after, before) << x << "," << y;
+                    darker = darker || after < before;
+                }
+            EXPECT_TRUE(darker);
+            // Below 20 pixels the held spot reaches the full cover.
+            if (c.size < 20) {
+                EXPECT_EQ(Pixel(picture, pointer.x(), 50), 0);
+            }
         } else {
             EXPECT_EQ(s.airbrushSoftness, 1);
             EXPECT_TRUE(SameBytes(picture, afterPress));

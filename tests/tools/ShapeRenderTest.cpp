@@ -276,6 +276,27 @@ TEST(RenderLine, EachCapHasItsShapeAtEitherEnd)
     }
 }
 
+TEST(RenderLine, SmoothedCapsJoinTheStrokeWithoutASeam)
+{
+    // A 9-pixel pen from (20, 15) to (50, 15) with a cap at one end, the other flat: the
+    // column of the capped end point lies where stroke and cap meet and is fully covered.
+    for (int cap = 1; cap < 6; ++cap) {
+        for (int atEnd = 0; atEnd < 2; ++atEnd) {
+            ImageBuffer picture = FilledPicture(70, 30, 24, White);
+            ShapeSettings s = Plain();
+            s.antialias = 1;
+            s.thickness = 9;
+            (atEnd ? s.endCap : s.startCap) = cap;
+            const PixelRect box = LineBox({20, 15}, {50, 15});
+            ASSERT_EQ(RenderLine(picture, s, box, 0, 0, 30, 0), 1);
+            const int x = atEnd ? 50 : 20;
+            for (int y = 12; y <= 18; ++y)
+                EXPECT_EQ(Pixel(picture, x, y), Red)
+                    << "cap " << cap << (atEnd ? " at the end" : " at the start") << ", row " << y;
+        }
+    }
+}
+
 TEST(CompositeMask, MixesEachChannelByTheMaskAndBlendsFirst)
 {
     std::mt19937 rng(7);

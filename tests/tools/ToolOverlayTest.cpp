@@ -6,8 +6,12 @@
 #include "tools/ToolFramework.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
+#include <QStyle>
 #include <QtTest>
 
 namespace {
@@ -121,10 +125,151 @@ private slots:
         SetImagePixel(task->Task().picture.Data(), 7, 8, 0x123456);
         box->Command(ToolBrush);
         box->Command(ToolEyedropper);
+        QCOMPARE(Overlay()->objectName(), QString("TamskPaintEyedropper"));
         Send(Overlay(), QEvent::MouseButtonPress, {7, 8}, Qt::RightButton, Qt::RightButton);
         QCOMPARE(task->Task().fillColour, 0x123456u);
-        QTRY_COMPARE(task->Task().tool, int(ToolBrush));
+        // A real switch: the eyedropper's overlay goes and the brush's comes.
+        QTRY_VERIFY(Overlay() && Overlay()->objectName() == "TamskPaintBrush");
+        QTRY_VERIFY(!task->Client()->findChild<QWidget*>("TamskPaintEyedropper"));
+        QCOMPARE(task->Task().tool, int(ToolBrush));
+        QCOMPARE(box->CurrentTool(), int(ToolBrush));
         QCOMPARE(task->Task().settings.previousTool, int(ToolBrush));
+
+        // A left pick takes the paint colour, and the brush then paints with it.
+        box->Command(ToolEyedropper);
+        Send(Overlay(), QEvent::MouseButtonPress, {7, 8}, Qt::LeftButton, Qt::LeftButton);
+        QTRY_VERIFY(Overlay() && Overlay()->objectName() == "TamskPaintBrush");
+        QCOMPARE(task->Task().paintColour, 0x123456u);
+        Send(Overlay(), QEvent::MouseButtonPress, {40, 20}, Qt::LeftButton, Qt::LeftButton);
+        Send(Overlay(), QEvent::MouseButtonRelease, {40, 20}, Qt::LeftButton, Qt::NoButton);
+        QCOMPARE(GetImagePixel(task->Task().picture.Data(), 40, 20), 0x123456);
+    }
+
+    void cursorTipShowsTheColourBesideThePointer_data()
+    {
+        QTest::addColumn<int>("tool");
+        QTest::newRow("eyedropper") << int(ToolEyedropper);
+        QTest::newRow("flood fill") << int(ToolBucket);
+    }
+
+    void cursorTipShowsTheColourBesideThePointer()
+    {
+        // A palette picture: the tip shows the colour of the index, not the index.
+        QFETCH(int, tool);
+        PaletteTriplets palette{};
+        palette[6] = 0x12;
+        palette[7] = 0x34;
+        palette[8] = 0x56;
+        ImageBuffer picture = CreateImageBuffer(60, 40, &palette, 8);
+        SetImagePixel(picture.Data(), 7, 8, 2);
+        AttachPicture(task->Task(), std::move(picture));
+        QCOMPARE(task->Task().imageKind, KindPaletteColour);
+        box->Command(tool);
+        ToolOverlay* overlay = Overlay();
+        Send(overlay, QEvent::MouseMove, {7, 8}, Qt::NoButton, Qt::NoButton);
+        auto* tip = task->findChild<QLabel*>("TamskPaintCursorTip");
+        QVERIFY(tip && tip->isVisible());
+        QCOMPARE(tip->text(), QString("R: 18\nG: 52\nB: 86"));
+        // Right of the cursor, level with the pointer, placed once.
+        const int cursor = overlay->style()->pixelMetric(QStyle::PM_SmallIconSize) * 2;
+        QCOMPARE(tip->pos(), overlay->mapToGlobal(QPoint(7, 8)) + QPoint(4 + cursor, -cursor / 2));
+    }
+
+    void lineReadoutGivesTheDraggedBoxAndItsSize()
+    {
+        box->Command(ToolLine);
+        Send(task->viewport(), QEvent::MouseButtonPress, {30, 25}, Qt::LeftButton, Qt::LeftButton);
+        auto* drag = qobject_cast<DragOverlay*>(Overlay());
+        QVERIFY(drag);
+        Send(drag, QEvent::MouseMove, drag->mapFrom(task->viewport(), QPoint(10, 10)), Qt::NoButton, Qt::LeftButton);
+        QCOMPARE(frame->StatusText(StatusCoordinateField), QString("(10,10) - (30,25) [ 20,15 ]"));
+        Send(drag, QEvent::MouseButtonRelease, drag->mapFrom(task->viewport(), QPoint(10, 10)), Qt::LeftButton,
+             Qt::NoButton);
+        QTRY_VERIFY(!Overlay());
+    }
+
+    void anOpenPolygonEndsEveryWayAndEscDropsIt_data()
+    {
+        QTest::addColumn<QString>("end");
+        for (const char* end : {"Esc", "Enter", "double click", "tool change", "menu"})
+            QTest::newRow(end) << QString(end);
+    }
+
+    void anOpenPolygonEndsEveryWayAndEscDropsIt()
+    {
+        QFETCH(QString, end);
+        TaskData& t = task->Task();
+        t.paintColour = 0;
+        t.settings.solidFillMode = 1;  // hollow
+        t.settings.antialias = 0;
+        t.settings.lineThickness = 1;
+        box->Command(ToolPolygon);
+        ToolOverlay* polygon = Overlay();
+        const ImageBuffer before = DuplicateBlock(t.picture);
+        const int undoBefore = t.undo.count;
+        for (const QPoint p : {QPoint(10, 10), QPoint(40, 10), QPoint(40, 30)}) {
+            Send(polygon, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+            Send(polygon, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+        }
+        QCOMPARE(t.undo.count, undoBefore + 1);
+        // Nothing holds the mouse: the tool box and the menus take their clicks.
+        QVERIFY(!QWidget::mouseGrabber());
+        QCOMPARE(GetImagePixel(t.picture.Data(), 25, 10), 0xFFFFFF);
+
+        if (end == "Esc") {
+            QTest::keyClick(polygon, Qt::Key_Escape);
+        } else if (end == "Enter") {
+            QTest::keyClick(polygon, Qt::Key_Return);
+        } else if (end == "double click") {
+            Send(polygon, QEvent::MouseButtonDblClick, {40, 30}, Qt::LeftButton, Qt::LeftButton);
+        } else if (end == "tool change") {
+            box->Command(ToolBrush);
+        } else {
+            QMenu* edit = frame->menuBar()->actions().at(1)->menu();
+            edit->popup(frame->mapToGlobal(QPoint(0, 0)));
+            edit->hide();
+        }
+        const std::uint8_t* dib = t.picture.Data();
+        if (end == "Esc") {
+            QCOMPARE(t.undo.count, undoBefore);
+            QVERIFY(std::memcmp(t.picture.Data(), before.Data(), before.Size()) == 0);
+            return;
+        }
+        QCOMPARE(t.undo.count, undoBefore + 1);
+        QCOMPARE(GetImagePixel(dib, 25, 10), 0);  // the first edge
+        QCOMPARE(GetImagePixel(dib, 40, 20), 0);  // the second
+        QCOMPARE(GetImagePixel(dib, 25, 20), 0);  // and the closing one
+        // Finished, the polygon is no longer open to Esc.
+        if (ToolOverlay* overlay = Overlay()) {
+            QTest::keyClick(overlay, Qt::Key_Escape);
+            QCOMPARE(t.undo.count, undoBefore + 1);
+        }
+    }
+
+    void clicksBesideThePictureAddNoVertex()
+    {
+        task->Task().paintColour = 0;
+        task->Task().settings.solidFillMode = 1;
+        task->Task().settings.antialias = 0;
+        task->SubWindow()->resize(400, 300);
+        QApplication::processEvents();
+        box->Command(ToolPolygon);
+        ToolOverlay* polygon = Overlay();
+        for (const QPoint p : {QPoint(10, 10), QPoint(40, 10)}) {
+            Send(polygon, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+            Send(polygon, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+        }
+        // A real click through the window, right of the picture.
+        const QPoint beside = task->viewport()->mapTo(frame, QPoint(150, 30));
+        QVERIFY(!task->PictureClientRect().contains(QPoint(150, 30)));
+        QTest::mouseClick(frame->windowHandle(), Qt::LeftButton, Qt::NoModifier, beside);
+        QTest::keyClick(polygon, Qt::Key_Return);
+        // Only the two vertices: a line along y = 10, nothing towards the click.
+        const std::uint8_t* dib = task->Task().picture.Data();
+        QCOMPARE(GetImagePixel(dib, 25, 10), 0);
+        for (int x = 41; x < 60; ++x)
+            for (int y = 0; y < 40; ++y)
+                QCOMPARE(GetImagePixel(dib, x, y), 0xFFFFFF);
     }
 
     void floodFillAndZoomActOnAClick()
