@@ -120,6 +120,9 @@ private slots:
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
         QVERIFY(image.save(&buffer, "PNG"));
+        // Nothing of ours may be mistaken for what xclip offers.
+        QGuiApplication::clipboard()->clear();
+        QTRY_VERIFY(!QGuiApplication::clipboard()->mimeData()->hasFormat("image/png"));
         // xclip goes on in the background serving the clipboard until another program takes it.
         QProcess writer;
         writer.start("xclip", {"-selection", "clipboard", "-t", "image/png", "-i"});
