@@ -298,6 +298,10 @@ TamskPaintTask* TamskPaint::CreateTaskWindow(const QString& path)
     }
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setObjectName("TaskSubWindow");
+    connect(task, &TamskPaintTask::StateChanged, this, [this, task] {
+        if (task == CurrentTask())
+            UpdateDocumentCommands();
+    });
     task->UpdateTitle();
     sub->resize(180, 180);
 

@@ -284,17 +284,24 @@ bool TamskPaintTask::event(QEvent* e)
     switch (static_cast<int>(e->type())) {
     case MsgModified:
         task_.modified = true;
+        NotifyStateChanged();
         return true;
     case MsgClearModified:
         task_.modified = false;
+        NotifyStateChanged();
         return true;
     case MsgUpdateCommands:
-        if (frame_)
-            frame_->UpdateDocumentCommands();
+        NotifyStateChanged();
         return true;
     default:
         return QAbstractScrollArea::event(e);
     }
+}
+
+void TamskPaintTask::PushUndo()
+{
+    ::PushUndo(task_);
+    NotifyStateChanged();
 }
 
 void TamskPaintTask::Undo()
@@ -327,8 +334,8 @@ void TamskPaintTask::Undo()
         if (QWidget* box = frame_->findChild<QWidget*>("TamskPaintToolbox"); box && frame_->CurrentTask() == this)
             SendWindowMessage(box, MsgSelectTool, task_.tool);
         frame_->RefreshStatusBar();
-        frame_->UpdateDocumentCommands();
     }
+    NotifyStateChanged();
 }
 
 void TamskPaintTask::ToggleGrid()

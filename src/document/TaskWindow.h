@@ -42,6 +42,16 @@ public:
     void SetModified(bool modified);
     // Undo (50): commits the overlay, then takes the newest level back.
     void Undo();
+    // Pushes the present state as an undo level, and says so.
+    void PushUndo();
+    // The undo state, the modified flag or the selection changed: the frame
+    // recomputes the commands from this.
+    void NotifyStateChanged() { emit StateChanged(); }
+
+signals:
+    void StateChanged();
+
+public:
 
     // The tool framework takes the left presses on the picture.
     static inline std::function<void(TamskPaintTask*, QMouseEvent*)> PressHandler;

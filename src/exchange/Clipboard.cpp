@@ -78,7 +78,7 @@ void Paste(TamskPaintTask* task)
         ShowMessage(task, StrBlockAccessError);
         return;
     }
-    PushUndo(task->Task());
+    task->PushUndo();
     if (!PastePicture(task, picture))
         ShowMessage(task, StrBlockAccessError);
 }
@@ -95,7 +95,7 @@ void PasteFrom(TamskPaintTask* task)
         ShowMessage(task, StrErrorReadingFile);
         return;
     }
-    PushUndo(task->Task());
+    task->PushUndo();
     if (!PastePicture(task, picture))
         ShowMessage(task, StrBlockAccessError);
 }

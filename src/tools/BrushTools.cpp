@@ -57,9 +57,7 @@ protected:
         if (tool == ToolLocalUndo) {
             undoImage = NewestUndoImage(t.undo);
         } else {
-            PushUndo(t);
-            if (TamskPaint* frame = TheFrame())
-                frame->UpdateDocumentCommands();
+            TaskWindow()->PushUndo();
         }
         const std::uint32_t colour = FreehandColourSlot(tool) == SlotPaper ? t.paperColour : t.paintColour;
         StrokeOptions options;

@@ -40,17 +40,15 @@ protected:
             colour = t.paperColour;
         else if (e->button() != Qt::LeftButton)
             return;
-        PushUndo(t);
+        TaskWindow()->PushUndo();
         PixelRect changed{};
         if (!FloodFillAt(t.picture, FillSettingsFromTask(t), colour, seed, p.x, p.y, &changed)) {
             ShowMessage(TaskWindow(), StrMemoryError);
             return;
         }
         PictureModified(ToQRect(changed));
-        if (TamskPaint* frame = TheFrame()) {
-            frame->UpdateDocumentCommands();
+        if (TamskPaint* frame = TheFrame())
             frame->RefreshStatusBar();
-        }
     }
 
     void mouseMoveEvent(QMouseEvent* e) override
@@ -82,14 +80,12 @@ protected:
         }
         if (e->button() != Qt::LeftButton || active_)
             return;
-        PushUndo(t);
+        TaskWindow()->PushUndo();
         reference_ = DuplicateBlock(t.picture);
         if (!reference_) {
             ShowMessage(TaskWindow(), StrMemoryError);
             return;
         }
-        if (TamskPaint* frame = TheFrame())
-            frame->UpdateDocumentCommands();
         active_ = true;
         grabMouse();
         last_ = ToPicture(Snapped(e->position().toPoint()));

@@ -52,12 +52,6 @@ PixelRect ToPixelRect(const QRect& r)
     return PixelRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 
-void RefreshCommands()
-{
-    if (TamskPaint* frame = TheFrame())
-        frame->UpdateDocumentCommands();
-}
-
 // The fragment as the screen shows it: its border inverted (the dashed outline of
 // a lasso or wand, every second pixel of the edges of a rectangle) and the
 // transparency mask as alpha, so the picture shows where the fragment will not paint.
@@ -120,7 +114,7 @@ public:
         raise();
         setFocus();
         update();
-        RefreshCommands();
+        TaskWindow()->NotifyStateChanged();
     }
 
     // Pastes the fragment back unless a discard flag is set; the fragment goes either way.
@@ -138,7 +132,7 @@ public:
         State().startFlags &= ~discard;
         fragment_ = Fragment{};
         shown_ = QImage();
-        RefreshCommands();
+        TaskWindow()->NotifyStateChanged();
     }
 
     // After a commit without a tool change: the lasso and the wand wait for the next
@@ -493,14 +487,14 @@ protected:
         if (!t.picture)
             return;
         State().startFlags = e->modifiers() & Qt::AltModifier ? StartAlt : FlagCutArea;
-        PushUndo(t);
+        TaskWindow()->PushUndo();
         Fragment fragment;
         if (!select(fragment)) {
             ImageBuffer& picture = t.picture;
             UndoState state;
             PopUndo(t.undo, picture, state);
             update();
-            RefreshCommands();
+            TaskWindow()->NotifyStateChanged();
             return;
         }
         Float(std::move(fragment));

@@ -188,7 +188,7 @@ protected:
         if ((e->modifiers() & Qt::ControlModifier) && !vertices_.empty())
             point = pointer_;
         if (vertices_.empty()) {
-            PushUndo(Task());
+            TaskWindow()->PushUndo();
             undoCount_ = Task().undo.count;
         }
         AddVertex(point);
@@ -298,7 +298,7 @@ private:
         if (t.undo.count == undoCount_) {
             UndoState discarded;
             PopUndo(t.undo, t.picture, discarded);
-            PostWindowMessage(TaskWindow(), MsgUpdateCommands);
+            TaskWindow()->NotifyStateChanged();
         }
         update();
     }

@@ -362,8 +362,7 @@ void SetTaskTool(TamskPaintTask* task, int tool)
     task->Task().tool = tool;
     task->Client()->setCursor(ToolCursor(tool));
     // The blend-mode list depends on the tool.
-    if (TamskPaint* frame = TheFrame())
-        frame->UpdateDocumentCommands();
+    task->NotifyStateChanged();
 }
 
 void CommitTaskOverlay(TamskPaintTask* task)
@@ -430,9 +429,7 @@ void TaskPress(TamskPaintTask* task, QPoint client, std::uint32_t keys)
         return;
     overlay->move(client);
     overlay->resize(0, 0);
-    PushUndo(t);
-    if (TamskPaint* frame = TheFrame())
-        frame->UpdateDocumentCommands();
+    task->PushUndo();
     SendWindowMessage(overlay, MsgStart, 0, keys);
 }
 

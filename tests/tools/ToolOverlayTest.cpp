@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QStyle>
+#include <QShortcut>
 #include <QtTest>
 
 namespace {
@@ -186,6 +187,25 @@ private slots:
         Send(drag, QEvent::MouseButtonRelease, drag->mapFrom(task->viewport(), QPoint(10, 10)), Qt::LeftButton,
              Qt::NoButton);
         QTRY_VERIFY(!Overlay());
+    }
+
+    void ctrlZAfterAPolygonTakesItBack()
+    {
+        box->Command(ToolPolygon);
+        ToolOverlay* polygon = Overlay();
+        for (const QPoint p : {QPoint(10, 10), QPoint(40, 10), QPoint(40, 30)}) {
+            Send(polygon, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+            Send(polygon, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+        }
+        Send(polygon, QEvent::MouseButtonDblClick, {40, 30}, Qt::LeftButton, Qt::LeftButton);
+        QCOMPARE(GetImagePixel(task->Task().picture.Data(), 25, 10), 0);
+        // The accelerator does nothing while its menu item is greyed.
+        QVERIFY(frame->Action(CmdUndo)->isEnabled());
+        auto* ctrlZ = frame->findChild<QShortcut*>("Accelerator Ctrl+Z");
+        QVERIFY(ctrlZ);
+        emit ctrlZ->activated();
+        QCOMPARE(GetImagePixel(task->Task().picture.Data(), 25, 10), 0xFFFFFF);
+        QVERIFY(!frame->Action(CmdUndo)->isEnabled());
     }
 
     void anOpenPolygonEndsEveryWayAndEscDropsIt_data()
