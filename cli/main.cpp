@@ -15,8 +15,18 @@ static int Version(const CliArgs&)
 }
 VEXLEY_CLI_COMMAND("version", "", Version);
 
+// Standard error carries the program's own messages only: Qt's notes about the
+// session it runs in (no runtime folder under cron or in a container) are dropped.
+static void QuietQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type != QtFatalMsg && type != QtCriticalMsg)
+        return;
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+}
+
 int main(int argc, char** argv)
 {
+    qInstallMessageHandler(QuietQtMessages);
     // No display is needed; fonts still work offscreen.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);

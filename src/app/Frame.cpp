@@ -45,6 +45,23 @@ struct MenuItem {
     const char* text;
 };
 
+// Menu items whose work arrives in a later version: greyed, with a tip that says
+// what they will do, until a handler for them is registered.
+const std::map<int, const char*>& PlannedCommands()
+{
+    static const std::map<int, const char*> planned = {
+        {CmdPrint, "Prints the picture on one page."},
+        {CmdFavorites, "Opens the galleries of favourite pictures."},
+        {CmdScrapbookAdd, "Keeps the selection in the scrapbook."},
+        {CmdScrapbookPaste, "Pastes a fragment from the scrapbook."},
+        {CmdPin, "Pins the picture to a gallery of favourites."},
+        {CmdUnpin, "Takes the picture out of a gallery of favourites."},
+        {CmdAdjust, "Adjusts brightness, contrast and colour."},
+        {CmdDarkroom, "Develops the picture as a photograph."},
+    };
+    return planned;
+}
+
 } // namespace
 
 TamskPaint* TheFrame()
@@ -146,12 +163,14 @@ void TamskPaint::BuildMenus()
     };
 
     QMenu* file = menuBar()->addMenu("&File");
+    file->setToolTipsVisible(true);
     file->setObjectName("FileMenu");
     fill(file, {{CmdNew, "&New\tCtrl+N"}, {CmdOpen, "&Open\tCtrl+O"}, {CmdClose, "&Close"}, {CmdSave, "&Save\tCtrl+S"},
                 {CmdSaveAs, "Save &as..."}, {0, nullptr}, {CmdFavorites, "Fa&vorites"}, {CmdPrint, "&Print"},
                 {0, nullptr}, {CmdSetup, "Set&up"}, {CmdExit, "E&xit"}});
 
     QMenu* edit = menuBar()->addMenu("&Edit");
+    edit->setToolTipsVisible(true);
     fill(edit, {{CmdUndo, "&Undo\tCtrl+Z (Alt+Backspace)"}, {0, nullptr}, {CmdCut, "Cu&t\tCtrl+X"},
                 {CmdCopy, "&Copy\tCtrl+C"}, {CmdPaste, "&Paste\tCtrl+V"}, {CmdPasteAsNew, "Paste as &new document"},
                 {CmdClear, "C&lear\tDel"}, {CmdSelectAll, "&Select All"}, {0, nullptr}});
@@ -165,12 +184,14 @@ void TamskPaint::BuildMenus()
     actions_[CmdGridActive]->setCheckable(true);
 
     QMenu* image = menuBar()->addMenu("&Image");
+    image->setToolTipsVisible(true);
     fill(image, {{CmdAttributes, "&Attributes"}});
     QMenu* convert = image->addMenu("&Convert to");
     fill(convert, {{CmdToTrueColour, "&True color"}, {CmdToGreyscale, "&Greyscale"}, {CmdToPaletted, "&Paletted"},
                    {CmdToMono, "&Mono"}});
-    fill(image, {{CmdAdjust, "Ad&just"}, {CmdDarkroom, "Photgraphy &Darkroom"}});
+    fill(image, {{CmdAdjust, "Ad&just"}, {CmdDarkroom, "Photography &Darkroom"}});
     QMenu* pin = image->addMenu("&Pin");
+    pin->setToolTipsVisible(true);
     fill(pin, {{CmdPin, "&Pin to favourites"}, {CmdUnpin, "&Unpin from favourites"}});
 
     windowMenu_ = menuBar()->addMenu("&Window");
@@ -188,6 +209,7 @@ void TamskPaint::BuildMenus()
         {"Ctrl+C", CmdCopy}, {"Ctrl+Insert", CmdCopy}, {"Ctrl+V", CmdPaste}, {"Shift+Insert", CmdPaste},
         {"Ctrl+X", CmdCut}, {"Shift+Delete", CmdCut}, {"Ctrl+N", CmdNew}, {"Ctrl+O", CmdOpen},
         {"Ctrl+S", CmdSave}, {"Ctrl+Z", CmdUndo}, {"Alt+Backspace", CmdUndo}, {"Delete", CmdDelete},
+        {"Shift+F5", CmdCascade}, {"Shift+F4", CmdTile}, {"Ctrl+D", CmdDuplicate},
     };
     for (const auto& [keys, id] : accelerators) {
         auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(keys)), this);
@@ -323,11 +345,13 @@ TamskPaintTask* TamskPaint::CreateTaskWindow(const QString& path)
         });
     }
 
-    // Cascade slot: the eleventh window lands where the first did.
+    // Cascade slot in the free part of the workspace: the eleventh window lands where the first did.
     const int k = existing % 10;
     const int step = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth) +
                      style()->pixelMetric(QStyle::PM_TitleBarHeight);
-    sub->move(k * step + ToolBoxWidth(), k * step);
+    sub->setMinimumSize(MinimumTaskWindowSize, MinimumTaskWindowSize);
+    sub->move(FreeWorkspaceArea().topLeft() + QPoint(k * step, k * step));
+    connect(sub, &QMdiSubWindow::windowStateChanged, task, [task] { task->UpdateViewportMargins(); });
     sub->show();
     workspace_->setActiveSubWindow(sub);
     PostWindowMessage(task, MsgUpdateCommands);
@@ -364,6 +388,7 @@ void TamskPaint::UpdateDocumentCommands()
                 a->setEnabled(false);
         if (blendList_)
             blendList_->setEnabled(false);
+        GreyPlannedCommands();
         return;
     }
     const TaskData& t = task->Task();
@@ -385,6 +410,23 @@ void TamskPaint::UpdateDocumentCommands()
     for (int id : SelectionCommands)
         if (QAction* a = Action(id))
             a->setEnabled(selection);
+    GreyPlannedCommands();
+}
+
+bool TamskPaint::CommandAvailable(int id) const
+{
+    return !PlannedCommands().contains(id) || FrameCommandHandlers.contains(id) || TaskCommandHandlers.contains(id);
+}
+
+void TamskPaint::GreyPlannedCommands()
+{
+    for (const auto& [id, tip] : PlannedCommands()) {
+        QAction* a = Action(id);
+        if (!a || CommandAvailable(id))
+            continue;
+        a->setEnabled(false);
+        a->setToolTip(QString::fromUtf8(tip) + " Not in this version yet.");
+    }
 }
 
 void TamskPaint::UpdatePasteCommands()
@@ -509,11 +551,91 @@ bool TamskPaint::QueueCommandLinePath(const QString& argument)
 
 bool TamskPaint::CloseAllTaskWindows()
 {
-    for (QMdiSubWindow* sub : workspace_->subWindowList(QMdiArea::CreationOrder)) {
+    // Every window is asked; one whose user cancelled stays, and so does the program.
+    bool all = true;
+    for (QMdiSubWindow* sub : workspace_->subWindowList(QMdiArea::CreationOrder))
         if (!sub->close())
-            return false;  // its user cancelled the save prompt
+            all = false;
+    return all;
+}
+
+QRect TamskPaint::FreeWorkspaceArea() const
+{
+    const QWidget* area = workspace_->viewport();
+    QRect free = area->rect();
+    for (const char* name : {"TamskPaintToolbox", "TamskPaintSettings"}) {
+        const QWidget* w = findChild<QWidget*>(name);
+        if (!w || !w->isVisible())
+            continue;
+        const QRect r(area->mapFromGlobal(w->frameGeometry().topLeft()), w->frameGeometry().size());
+        if (!r.intersects(free))
+            continue;
+        // A window nearer the left edge takes the left side; otherwise the right.
+        if (r.center().x() < free.center().x())
+            free.setLeft(std::max(free.left(), r.right() + 1));
+        else
+            free.setRight(std::min(free.right(), r.left() - 1));
     }
-    return true;
+    // When the floating windows leave too little, the whole workspace is used.
+    if (free.width() < 2 * MinimumTaskWindowSize)
+        return area->rect();
+    return free;
+}
+
+void TamskPaint::CascadeTaskWindows()
+{
+    const QRect free = FreeWorkspaceArea();
+    const int step = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth) +
+                     style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    int k = 0;
+    for (TamskPaintTask* task : TaskWindows()) {
+        QMdiSubWindow* sub = task->SubWindow();
+        if (!sub || sub->isMinimized())
+            continue;
+        if (sub->isMaximized())
+            sub->showNormal();
+        const QPoint at = free.topLeft() + QPoint(k * step, k * step);
+        // Each keeps the size that shows its picture, as far as the free area allows.
+        const QSize room(free.right() + 1 - at.x(), free.bottom() + 1 - at.y());
+        const QSize size = task->PictureWindowSize().boundedTo(room).expandedTo(
+            QSize(MinimumTaskWindowSize, MinimumTaskWindowSize));
+        sub->setGeometry(QRect(at, size));
+        sub->raise();
+        // Start again at the top once a window would have less than half the room.
+        if (++k * step > free.height() / 2 || k * step > free.width() / 2)
+            k = 0;
+    }
+    if (TamskPaintTask* current = CurrentTask())
+        if (QMdiSubWindow* sub = current->SubWindow())
+            sub->raise();
+}
+
+void TamskPaint::TileTaskWindows()
+{
+    QList<QMdiSubWindow*> subs;
+    for (TamskPaintTask* task : TaskWindows())
+        if (QMdiSubWindow* sub = task->SubWindow(); sub && !sub->isMinimized())
+            subs << sub;
+    if (subs.isEmpty())
+        return;
+    const QRect free = FreeWorkspaceArea();
+    const int n = static_cast<int>(subs.size());
+    int columns = 1;
+    while (columns * columns < n)
+        ++columns;
+    const int rows = (n + columns - 1) / columns;
+    for (int i = 0; i < n; ++i) {
+        const int row = i / columns, column = i % columns;
+        // The last row shares its width among the windows it holds.
+        const int inRow = row == rows - 1 ? n - row * columns : columns;
+        const int x0 = free.left() + free.width() * column / inRow;
+        const int x1 = free.left() + free.width() * (column + 1) / inRow;
+        const int y0 = free.top() + free.height() * row / rows;
+        const int y1 = free.top() + free.height() * (row + 1) / rows;
+        if (subs[i]->isMaximized())
+            subs[i]->showNormal();
+        subs[i]->setGeometry(x0, y0, x1 - x0, y1 - y0);
+    }
 }
 
 void TamskPaint::ShowAbout()
@@ -559,10 +681,10 @@ void TamskPaint::Command(int id)
         break;
     }
     case CmdCascade:
-        workspace_->cascadeSubWindows();
+        CascadeTaskWindows();
         break;
     case CmdTile:
-        workspace_->tileSubWindows();
+        TileTaskWindows();
         break;
     case CmdArrangeIcons:
         ArrangeIcons();

@@ -38,6 +38,11 @@ public:
     QString NewDocumentPath();
 
     void UpdateDocumentCommands();
+    // False for a menu item whose work is not in this version (it stays greyed).
+    bool CommandAvailable(int id) const;
+    // The part of the workspace (in its viewport's coordinates) that the floating tool
+    // box and Tool Settings window leave free where they lie over it.
+    QRect FreeWorkspaceArea() const;
     void SelectZoom(int zoomIndex);
     void SetStatusText(int field, const QString& text);
     QString StatusText(int field) const;
@@ -81,6 +86,9 @@ private:
     void UpdatePasteCommands();
     void FillWindowMenu();
     void ArrangeIcons();
+    void CascadeTaskWindows();
+    void GreyPlannedCommands();
+    void TileTaskWindows();
     void SaveFrameGeometry();
     void RestoreFrameGeometry();
     void ShowAbout();

@@ -22,10 +22,8 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <algorithm>
+#include <climits>
 
-namespace {
-constexpr int MinimumTaskSize = 128;
-}
 
 TamskPaintTask::TamskPaintTask(TamskPaint* frame, QWidget* parent) : QAbstractScrollArea(parent), frame_(frame)
 {
@@ -160,16 +158,49 @@ static QSize OuterSizeFor(const TamskPaintTask* task, QSize client)
     return client + extra;
 }
 
+QSize TamskPaintTask::PictureWindowSize() const
+{
+    if (!task_.picture)
+        return {MinimumTaskWindowSize, MinimumTaskWindowSize};
+    return OuterSizeFor(this, QSize(ScaleToScreen(task_.view, ImageWidth(task_.picture.Data())),
+                                    ScaleToScreen(task_.view, ImageHeight(task_.picture.Data()))));
+}
+
+// The free part of the workspace from the window's place to its right and bottom edges.
+static QSize RoomFrom(const TamskPaintTask* task, const QMdiSubWindow* sub)
+{
+    QRect free;
+    if (task->Frame())
+        free = task->Frame()->FreeWorkspaceArea();
+    else if (sub->mdiArea())
+        free = sub->mdiArea()->viewport()->rect();
+    else
+        return {INT_MAX, INT_MAX};
+    return {free.right() + 1 - std::max(sub->x(), free.left()), free.bottom() + 1 - std::max(sub->y(), free.top())};
+}
+
 void TamskPaintTask::SizeTaskWindowToPicture()
 {
     QMdiSubWindow* sub = SubWindow();
     if (!sub || !task_.picture)
         return;
-    QSize size = OuterSizeFor(this, QSize(ScaleToScreen(task_.view, ImageWidth(task_.picture.Data())),
-                                          ScaleToScreen(task_.view, ImageHeight(task_.picture.Data()))));
-    if (QMdiArea* area = sub->mdiArea())
-        size = size.boundedTo(area->viewport()->size());
-    sub->resize(size.expandedTo(QSize(MinimumTaskSize, MinimumTaskSize)));
+    // Never larger than the free part of the workspace, so the bars and the caption buttons stay in view.
+    const QSize size = PictureWindowSize().boundedTo(RoomFrom(this, sub));
+    sub->resize(size.expandedTo(QSize(MinimumTaskWindowSize, MinimumTaskWindowSize)));
+}
+
+void TamskPaintTask::UpdateViewportMargins()
+{
+    const QMdiSubWindow* sub = SubWindow();
+    if (!sub || !frame_ || !sub->mdiArea() || !sub->isMaximized()) {
+        setViewportMargins(0, 0, 0, 0);
+        return;
+    }
+    const QRect free = frame_->FreeWorkspaceArea();
+    const QRect all = sub->mdiArea()->viewport()->rect();
+    // The workspace and a maximised window's client area share their left edge closely
+    // enough: the frame widths are not worth a floating window's width.
+    setViewportMargins(free.left() - all.left(), 0, 0, 0);
 }
 
 void TamskPaintTask::FitTaskWindow()
@@ -177,13 +208,8 @@ void TamskPaintTask::FitTaskWindow()
     QMdiSubWindow* sub = SubWindow();
     if (!sub || !task_.picture || !Config.AutoAdjustTaskWindow || sub->isMaximized() || sub->isMinimized())
         return;
-    QSize size = OuterSizeFor(this, QSize(ScaleToScreen(task_.view, ImageWidth(task_.picture.Data())),
-                                          ScaleToScreen(task_.view, ImageHeight(task_.picture.Data()))));
-    if (QMdiArea* area = sub->mdiArea()) {
-        const QSize room = area->viewport()->size() - QSize(sub->x(), sub->y());
-        size = size.boundedTo(room);
-    }
-    sub->resize(size.expandedTo(QSize(MinimumTaskSize, MinimumTaskSize)));
+    const QSize size = PictureWindowSize().boundedTo(RoomFrom(this, sub));
+    sub->resize(size.expandedTo(QSize(MinimumTaskWindowSize, MinimumTaskWindowSize)));
 }
 
 void TamskPaintTask::PictureChanged()
@@ -247,16 +273,37 @@ void TamskPaintTask::mousePressEvent(QMouseEvent* e)
 
 void TamskPaintTask::wheelEvent(QWheelEvent* e)
 {
-    // Ctrl with the wheel steps through the zoom table.
+    // Ctrl with the wheel steps through the zoom table around the pointer.
     if (e->modifiers() & Qt::ControlModifier) {
         const int step = e->angleDelta().y() > 0 ? 1 : e->angleDelta().y() < 0 ? -1 : 0;
         const int next = task_.view.zoomIndex + step;
         if (step != 0 && next >= 0 && next <= 9)
-            SetZoomIndex(next);
+            ZoomAround(next, viewport()->mapFrom(this, e->position().toPoint()));
         e->accept();
         return;
     }
-    QAbstractScrollArea::wheelEvent(e);
+    // A notch scrolls a tenth of the view at every zoom; Shift scrolls sideways.
+    const QPoint delta = e->angleDelta();
+    const bool sideways = (e->modifiers() & Qt::ShiftModifier) || (delta.y() == 0 && delta.x() != 0);
+    const int notches = sideways ? (delta.y() != 0 ? delta.y() : delta.x()) : delta.y();
+    const int extent = sideways ? viewport()->width() : viewport()->height();
+    const int screenPixels = -notches * std::max(extent / 10, 1) / 120;
+    const int pictureStep = screenPixels == 0 ? 0 : std::max(std::abs(ScaleToPicture(task_.view, screenPixels)), 1);
+    if (pictureStep != 0) {
+        QScrollBar* bar = sideways ? horizontalScrollBar() : verticalScrollBar();
+        bar->setValue(bar->value() + (screenPixels < 0 ? -pictureStep : pictureStep));
+    }
+    e->accept();
+}
+
+void TamskPaintTask::ZoomAround(int zoomIndex, QPoint client)
+{
+    // The picture point under the pointer stays under it.
+    const ViewPoint p = ::ClientToPicture(task_.view, client.x(), client.y());
+    SetZoomIndex(zoomIndex);
+    const int z = ZoomPercent(task_.view.zoomIndex);
+    UpdateScrollBars(p.x - client.x() * 100 / z, p.y - client.y() * 100 / z);
+    PostWindowMessage(task_.overlay, MsgScrolled);
 }
 
 void TamskPaintTask::closeEvent(QCloseEvent* e)
@@ -370,10 +417,7 @@ bool TamskPaintTask::Duplicate()
         return false;
     }
     TaskData& t = copy->Task();
-    // The copy keeps this window's colours, brought into its picture's terms.
-    t.paintColour = TaskColourValue(task_, task_.paintColour);
-    t.fillColour = TaskColourValue(task_, task_.fillColour);
-    t.paperColour = TaskColourValue(task_, task_.paperColour);
+    // A new window takes its colours from the Default keys, in its picture's terms.
     AttachPicture(t, std::move(picture));
     t.modified = true;
     copy->SizeTaskWindowToPicture();
@@ -401,9 +445,6 @@ void TamskPaintTask::ConvertToNewWindow(int id)
     if (!copy)
         return;
     TaskData& t = copy->Task();
-    t.paintColour = TaskColourValue(task_, task_.paintColour);
-    t.fillColour = TaskColourValue(task_, task_.fillColour);
-    t.paperColour = TaskColourValue(task_, task_.paperColour);
     AttachPicture(t, std::move(result));
     t.modified = true;
     copy->SizeTaskWindowToPicture();

@@ -9,6 +9,9 @@
 class QMdiSubWindow;
 class TamskPaint;
 
+// No task window is smaller than this, frame included.
+constexpr int MinimumTaskWindowSize = 128;
+
 class TamskPaintTask : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -31,9 +34,15 @@ public:
     QRect PictureClientRect() const;
 
     void SetZoomIndex(int index);
+    // Changes the zoom keeping the picture point under a client point where it is.
+    void ZoomAround(int zoomIndex, QPoint client);
     void UpdateScrollBars(int horizontal = 0, int vertical = 0);
     void SizeTaskWindowToPicture();
     void FitTaskWindow();
+    // The window size (frame, caption and bars included) that shows the whole picture.
+    QSize PictureWindowSize() const;
+    // Maximised, the picture starts beside the floating windows that lie over the workspace.
+    void UpdateViewportMargins();
     void UpdateTitle();
     // The stored picture changed: repaint (the whole view, or one picture rectangle).
     void PictureChanged();

@@ -3,6 +3,8 @@
 #include "app/Frame.h"
 #include "app/StringTable.h"
 #include "document/TaskWindow.h"
+#include "tools/ToolBox.h"
+#include "tools/ToolFramework.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -13,6 +15,7 @@
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QTimer>
+#include <QShortcut>
 #include <QWheelEvent>
 #include <QtTest>
 
@@ -72,6 +75,10 @@ private slots:
         QVERIFY(!frame.Action(CmdToTrueColour)->isEnabled());
         QVERIFY(frame.Action(CmdToMono)->isEnabled());
         QVERIFY(task->Task().fileName.endsWith("UntitledPicture1.png"));
+        // What is not built yet is greyed and says what it will do; so are the selection's commands.
+        for (int id : {CmdPrint, CmdAdjust, CmdPin, CmdScrapbookAdd, CmdCut, CmdCopy, CmdClear})
+            QVERIFY2(!frame.Action(id)->isEnabled(), qPrintable(QString::number(id)));
+        QVERIFY(frame.Action(CmdAdjust)->toolTip().startsWith("Adjusts brightness"));
 
         task->Task().modified = false;
         task->SubWindow()->close();
@@ -93,28 +100,95 @@ private slots:
             t->Task().modified = false;
     }
 
-    void closingAsksForEachModifiedDocumentAndCancelStops()
+    void closingAsksEveryModifiedDocumentAndCancelKeepsOnlyThatOne()
     {
         auto* frame = new TamskPaint;
         frame->show();
-        TamskPaintTask* first = NewPictureWindow(*frame);
+        QPointer<TamskPaintTask> first = NewPictureWindow(*frame);
         QPointer<TamskPaintTask> second = NewPictureWindow(*frame);
         first->Task().modified = true;
         second->Task().modified = true;
 
         MessageAnswer answers;
-        answers.Next(QMessageBox::No);
-        QTimer::singleShot(50, [&] { answers.Next(QMessageBox::Cancel); });
+        answers.Next(QMessageBox::Cancel);
+        QTimer::singleShot(50, [&] { answers.Next(QMessageBox::No); });
         QVERIFY(!frame->close());
-        QCOMPARE(answers.texts.size(), 2);
+        QCOMPARE(answers.texts.size(), 2);  // the second was asked although the first said Cancel
         QVERIFY(answers.texts[0].startsWith("The file\n"));
         QVERIFY(answers.texts[0].contains("has not been saved."));
         QTRY_COMPARE(frame->TaskWindows().size(), 1);
-        QCOMPARE(frame->TaskWindows().front(), second.data());
+        QCOMPARE(frame->TaskWindows().front(), first.data());
         QVERIFY(frame->isVisible());
-        second->Task().modified = false;
+        first->Task().modified = false;
         QVERIFY(frame->close());
         delete frame;
+    }
+
+    void cascadeAndTileUseTheAreaTheToolBoxLeavesFree()
+    {
+        TamskPaint frame;
+        frame.resize(1200, 900);
+        frame.show();
+        InstallToolFramework();
+        TamskPaintToolbox* box = CreateToolBox(&frame);
+        box->Command(ToolBoxDock);
+        QApplication::processEvents();
+        const QRect free = frame.FreeWorkspaceArea();
+        QVERIFY(free.left() >= box->width());
+        QList<TamskPaintTask*> tasks;
+        for (int i = 0; i < 3; ++i)
+            tasks << NewPictureWindow(frame, 200 + 40 * i, 150);
+        tasks[1]->SubWindow()->resize(130, 130);
+        for (const char* keys : {"Shift+F5", "Shift+F4"}) {
+            auto* shortcut = frame.findChild<QShortcut*>(QStringLiteral("Accelerator %1").arg(keys));
+            QVERIFY2(shortcut, keys);
+            emit shortcut->activated();
+            for (TamskPaintTask* t : tasks) {
+                const QRect g = t->SubWindow()->geometry();
+                QVERIFY2(free.contains(g), keys);
+                if (QString(keys) == "Shift+F5")  // cascade shows the whole picture again
+                    QVERIFY(t->viewport()->width() >= ImageWidth(t->Task().picture.Data()));
+            }
+        }
+        // Tiled, the three windows share the free area without overlapping.
+        QVERIFY(!tasks[0]->SubWindow()->geometry().intersects(tasks[1]->SubWindow()->geometry()));
+        QVERIFY(!tasks[1]->SubWindow()->geometry().intersects(tasks[2]->SubWindow()->geometry()));
+        tasks[0]->SubWindow()->resize(20, 20);
+        QCOMPARE(tasks[0]->SubWindow()->size(), QSize(MinimumTaskWindowSize, MinimumTaskWindowSize));
+        tasks[0]->SubWindow()->showMaximized();
+        QTRY_VERIFY(tasks[0]->viewport()->geometry().left() >= free.left());
+        for (TamskPaintTask* t : frame.TaskWindows())
+            t->Task().modified = false;
+    }
+
+    void theWheelScrollsATenthOfTheViewAndCtrlZoomsAroundThePointer()
+    {
+        TamskPaint frame;
+        frame.resize(1000, 800);
+        frame.show();
+        TamskPaintTask* task = NewPictureWindow(frame, 4000, 3000);
+        task->SetZoomIndex(2);  // 25 percent
+        QApplication::processEvents();
+        const int view = task->viewport()->height();
+        QWheelEvent down(QPointF(50, 50), task->viewport()->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120),
+                         Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(task->viewport(), &down);
+        QCOMPARE(task->Task().view.scrollY, (view / 10) * 100 / 25);
+        QWheelEvent sideways(QPointF(50, 50), task->viewport()->mapToGlobal(QPointF(50, 50)), QPoint(),
+                             QPoint(0, -120), Qt::NoButton, Qt::ShiftModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(task->viewport(), &sideways);
+        QCOMPARE(task->Task().view.scrollX, (task->viewport()->width() / 10) * 100 / 25);
+
+        const QPoint pointer(120, 90);
+        const ViewPoint under = task->ClientToPicture(pointer);
+        QWheelEvent zoom(QPointF(pointer), task->viewport()->mapToGlobal(QPointF(pointer)), QPoint(),
+                         QPoint(0, 120), Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(task->viewport(), &zoom);
+        QApplication::processEvents();
+        QCOMPARE(task->Task().view.zoomIndex, 3);
+        const ViewPoint after = task->ClientToPicture(pointer);
+        QVERIFY(std::abs(after.x - under.x) <= 2 && std::abs(after.y - under.y) <= 2);
+        task->Task().modified = false;
     }
 
     void zoomFromTheSystemMenuMatchesTheZoomListAndCtrlWheelSteps()
@@ -175,6 +249,7 @@ private slots:
         TamskPaint frame;
         frame.show();
         TamskPaintTask* task = NewPictureWindow(frame, 5, 3);
+        task->Task().paintColour = 0x123456;  // the copy's colours come from the Default keys
         SetImagePixel(task->Task().picture.Data(), 4, 2, 0xFF);
         frame.Command(CmdDuplicate);
         QCOMPARE(frame.TaskWindows().size(), 2);
@@ -182,6 +257,7 @@ private slots:
         QVERIFY(copy->Task().modified);
         QCOMPARE(GetImagePixel(copy->Task().picture.Data(), 4, 2), 0xFF);
         QVERIFY(copy->Task().fileName.contains("UntitledPicture"));
+        QCOMPARE(copy->Task().paintColour, Config.DefaultPaintColour & 0xFFFFFF);
         for (TamskPaintTask* w : frame.TaskWindows())
             w->Task().modified = false;
     }
