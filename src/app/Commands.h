@@ -12,6 +12,7 @@ enum CommandId : int {
     CmdExit = 55,
     CmdSave = 57,
     CmdOpen = 58,
+    CmdRedo = 60,
     CmdDelete = 61,
     CmdManual = 62,
     CmdNew = 101,
@@ -63,8 +64,8 @@ enum CommandId : int {
 };
 
 // The commands that need an active task window holding a picture.
-inline constexpr std::array<int, 26> DocumentCommands = {
-    50, 51, 53, 57, 104, 106, 113, 205, 207, 208, 210, 212, 214,
+inline constexpr std::array<int, 27> DocumentCommands = {
+    50, 51, 53, 57, 60, 104, 106, 113, 205, 207, 208, 210, 212, 214,
     301, 302, 303, 304, 305, 306, 307, 308, 309, 801, 802, 803, 804,
 };
 

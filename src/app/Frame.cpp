@@ -171,7 +171,7 @@ void TamskPaint::BuildMenus()
 
     QMenu* edit = menuBar()->addMenu("&Edit");
     edit->setToolTipsVisible(true);
-    fill(edit, {{CmdUndo, "&Undo\tCtrl+Z (Alt+Backspace)"}, {0, nullptr}, {CmdCut, "Cu&t\tCtrl+X"},
+    fill(edit, {{CmdUndo, "&Undo\tCtrl+Z (Alt+Backspace)"}, {CmdRedo, "&Redo\tCtrl+Y"}, {0, nullptr}, {CmdCut, "Cu&t\tCtrl+X"},
                 {CmdCopy, "&Copy\tCtrl+C"}, {CmdPaste, "&Paste\tCtrl+V"}, {CmdPasteAsNew, "Paste as &new document"},
                 {CmdClear, "C&lear\tDel"}, {CmdSelectAll, "&Select All"}, {0, nullptr}});
     QMenu* hide = edit->addMenu("&Hide");
@@ -210,6 +210,7 @@ void TamskPaint::BuildMenus()
         {"Ctrl+X", CmdCut}, {"Shift+Delete", CmdCut}, {"Ctrl+N", CmdNew}, {"Ctrl+O", CmdOpen},
         {"Ctrl+S", CmdSave}, {"Ctrl+Z", CmdUndo}, {"Alt+Backspace", CmdUndo}, {"Delete", CmdDelete},
         {"Shift+F5", CmdCascade}, {"Shift+F4", CmdTile}, {"Ctrl+D", CmdDuplicate},
+        {"Ctrl+Y", CmdRedo}, {"Ctrl+Shift+Z", CmdRedo},
     };
     for (const auto& [keys, id] : accelerators) {
         auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(keys)), this);
@@ -393,6 +394,7 @@ void TamskPaint::UpdateDocumentCommands()
     }
     const TaskData& t = task->Task();
     Action(CmdUndo)->setEnabled(t.undo.available);
+    Action(CmdRedo)->setEnabled(t.undo.redoCount > 0);
     // Blending is for true colour and the tools that paint areas.
     static constexpr int blendTools[] = {0, 1, 2, 11, 12, 13, 14, 15, 16};
     const bool blendTool = std::find(std::begin(blendTools), std::end(blendTools), t.tool) != std::end(blendTools);

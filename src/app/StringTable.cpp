@@ -28,6 +28,7 @@ const std::map<int, const char*>& Table()
               "and run the software again."},
         {1701, "Undoes the most recent drawing operation."},
         {1702, "Toggles the magnetic grid. (Shift for grid settings.)"},
+        {1711, "Redoes the drawing operation that Undo took back."},
         {1704, "Edits the current shadow parameters."},
         {1705, "Allows Vexley's options to be configured."},
         {1706, "Exits Vexley (Shift to save current options)."},

@@ -67,6 +67,11 @@ void DrawCommandFace(QPainter& p, int id)
         p.drawPolygon(QPolygonF({QPointF(2, 10), QPointF(8, 5), QPointF(8, 15)}));
         break;
     }
+    case CmdRedo:  // the undo hook, turning forward
+        p.translate(24, 0);
+        p.scale(-1, 1);
+        DrawCommandFace(p, CmdUndo);
+        break;
     case CmdGridActive:  // grid lines with a point caught on a crossing
         p.setPen(QPen(QColor(110, 110, 110), 1.0));
         for (int k = 4; k <= 20; k += 8) {

@@ -12,7 +12,7 @@ class TamskPaint;
 
 // Command identifiers in bits 0-6, a gap after the button in bit 7; the row
 // ends at the first identifier outside 50..64.
-inline constexpr std::array<std::uint8_t, 9> ToolBarButtonTable = {58, 57, 50, 51, 53 | 0x80, 54, 62, 55, 0};
+inline constexpr std::array<std::uint8_t, 10> ToolBarButtonTable = {58, 57, 50, 60, 51, 53 | 0x80, 54, 62, 55, 0};
 // The tool tip of a button is this string number plus its command.
 constexpr int ToolBarTipStringBase = 1651;
 

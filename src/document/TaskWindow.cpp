@@ -353,12 +353,27 @@ void TamskPaintTask::PushUndo()
 
 void TamskPaintTask::Undo()
 {
+    StepThroughUndo(false);
+}
+
+void TamskPaintTask::Redo()
+{
+    StepThroughUndo(true);
+}
+
+void TamskPaintTask::StepThroughUndo(bool forward)
+{
     if (CommitOverlayHandler)
         CommitOverlayHandler(this);
-    UndoState state;
-    switch (PopUndo(task_.undo, task_.picture, state)) {
+    UndoState state{task_.modified ? 1u : 0u, static_cast<std::uint32_t>(task_.tool), task_.paintColour,
+                    task_.fillColour, task_.paperColour};
+    const UndoResult result =
+        forward ? RedoStep(task_.undo, task_.picture, state) : UndoStep(task_.undo, task_.picture, state);
+    switch (result) {
     case UndoResult::Empty:
-        QMessageBox::warning(this, "Message", LoadString(StrUndoInternalError));
+        // Nothing to redo is no error: the command is greyed then.
+        if (!forward)
+            QMessageBox::warning(this, "Message", LoadString(StrUndoInternalError));
         return;
     case UndoResult::NoPicture:
         // The level's copy had failed: keep the picture rather than lose it.
@@ -498,6 +513,9 @@ bool TamskPaintTask::Command(int id)
     switch (id) {
     case CmdUndo:
         Undo();
+        return true;
+    case CmdRedo:
+        Redo();
         return true;
     case CmdGridActive:
         ToggleGrid();

@@ -51,6 +51,8 @@ public:
     void SetModified(bool modified);
     // Undo (50): commits the overlay, then takes the newest level back.
     void Undo();
+    // Redo: steps forward again over what Undo took back.
+    void Redo();
     // Pushes the present state as an undo level, and says so.
     void PushUndo();
     // The undo state, the modified flag or the selection changed: the frame
@@ -89,6 +91,7 @@ private:
     // Converts the picture (302 to 305) into a new untitled window.
     void ConvertToNewWindow(int id);
     void ToggleGrid();
+    void StepThroughUndo(bool forward);
 
     TamskPaint* frame_;
     TaskData task_;

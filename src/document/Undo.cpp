@@ -2,23 +2,80 @@
 
 #include <utility>
 
-void PushUndo(UndoStack& stack, const ImageBuffer& picture, const UndoState& state)
+namespace {
+
+// The free slot on top of a bounded list, dropping the oldest entry at the maximum.
+UndoSlot& TopSlot(std::array<UndoSlot, 33>& levels, int& count, int maximum)
 {
-    if (stack.count >= stack.maximum && stack.count > 0) {
-        for (int i = 1; i < stack.count; ++i)
-            stack.levels[static_cast<std::size_t>(i - 1)] = std::move(stack.levels[static_cast<std::size_t>(i)]);
-        stack.levels[static_cast<std::size_t>(stack.count - 1)] = UndoSlot{};
-        --stack.count;
+    if (count >= maximum && count > 0) {
+        for (int i = 1; i < count; ++i)
+            levels[static_cast<std::size_t>(i - 1)] = std::move(levels[static_cast<std::size_t>(i)]);
+        levels[static_cast<std::size_t>(count - 1)] = UndoSlot{};
+        --count;
     }
-    UndoSlot& slot = stack.levels[static_cast<std::size_t>(stack.count)];
+    return levels[static_cast<std::size_t>(count++)];
+}
+
+void Fill(UndoSlot& slot, ImageBuffer picture, const UndoState& state)
+{
     slot.modified = state.modified;
     slot.tool = state.tool;
     slot.paint = state.paint;
     slot.fill = state.fill;
     slot.paper = state.paper;
-    slot.picture = DuplicateBlock(picture);
-    ++stack.count;
+    slot.picture = std::move(picture);
+}
+
+UndoState StateOf(const UndoSlot& slot)
+{
+    return UndoState{slot.modified, slot.tool, slot.paint, slot.fill, slot.paper};
+}
+
+} // namespace
+
+void PushUndo(UndoStack& stack, const ImageBuffer& picture, const UndoState& state)
+{
+    ClearRedo(stack);
+    Fill(TopSlot(stack.levels, stack.count, stack.maximum), DuplicateBlock(picture), state);
     stack.available = true;
+}
+
+UndoResult UndoStep(UndoStack& stack, ImageBuffer& picture, UndoState& state)
+{
+    if (stack.count < 1)
+        return UndoResult::Empty;
+    UndoSlot& slot = stack.levels[static_cast<std::size_t>(stack.count - 1)];
+    if (!slot.picture)
+        return PopUndo(stack, picture, state);
+    UndoSlot taken = std::move(slot);
+    slot = UndoSlot{};
+    --stack.count;
+    stack.available = stack.count >= 1;
+    Fill(TopSlot(stack.redoLevels, stack.redoCount, stack.maximum), std::move(picture), state);
+    picture = std::move(taken.picture);
+    state = StateOf(taken);
+    return UndoResult::Restored;
+}
+
+UndoResult RedoStep(UndoStack& stack, ImageBuffer& picture, UndoState& state)
+{
+    if (stack.redoCount < 1)
+        return UndoResult::Empty;
+    UndoSlot taken = std::move(stack.redoLevels[static_cast<std::size_t>(stack.redoCount - 1)]);
+    stack.redoLevels[static_cast<std::size_t>(stack.redoCount - 1)] = UndoSlot{};
+    --stack.redoCount;
+    Fill(TopSlot(stack.levels, stack.count, stack.maximum), std::move(picture), state);
+    stack.available = true;
+    picture = std::move(taken.picture);
+    state = StateOf(taken);
+    return UndoResult::Restored;
+}
+
+void ClearRedo(UndoStack& stack)
+{
+    for (auto& slot : stack.redoLevels)
+        slot = UndoSlot{};
+    stack.redoCount = 0;
 }
 
 UndoResult PopUndo(UndoStack& stack, ImageBuffer& picture, UndoState& state)
@@ -52,4 +109,5 @@ void ClearUndo(UndoStack& stack)
         slot = UndoSlot{};
     stack.count = 0;
     stack.available = false;
+    ClearRedo(stack);
 }

@@ -136,6 +136,7 @@ private slots:
             {58, "Loads a graphic from disk."},
             {57, "Saves the current graphic to disk."},
             {50, "Undoes the most recent drawing operation."},
+            {60, "Redoes the drawing operation that Undo took back."},
             {51, "Toggles the magnetic grid. (Shift for grid settings.)"},
             {53, "Edits the current shadow parameters."},
             {54, "Allows Vexley's options to be configured."},
@@ -148,22 +149,22 @@ private slots:
                 order << "|";
             else if (QWidget* w = bar->widgetForAction(a))
                 order << (w->objectName().isEmpty() ? QStringLiteral("gap") : w->objectName());
-        QCOMPARE(order.join(' '), QStringLiteral("58 57 50 51 53 gap 54 62 55 | 701 20702 702"));
+        QCOMPARE(order.join(' '), QStringLiteral("58 57 50 60 51 53 gap 54 62 55 | 701 20702 702"));
         for (const auto& [id, tip] : buttons)
             QCOMPARE(bar->Button(id)->toolTip(), tip);
 
         const auto enabled = [bar] {
             QString s;
-            for (int id : {58, 57, 50, 51, 53, 54, 62, 55})
+            for (int id : {58, 57, 50, 60, 51, 53, 54, 62, 55})
                 s += bar->Button(id)->isEnabled() ? '1' : '0';
             return s;
         };
-        QCOMPARE(enabled(), QStringLiteral("10000111"));
+        QCOMPARE(enabled(), QStringLiteral("100000111"));
         TamskPaintTask* task = NewPictureWindow(frame, CreateImageBuffer(32, 32, nullptr, 24));
-        QCOMPARE(enabled(), QStringLiteral("11011111"));  // nothing to undo yet
+        QCOMPARE(enabled(), QStringLiteral("110011111"));  // nothing to undo or redo yet
         PushUndo(task->Task());
         frame.UpdateDocumentCommands();
-        QCOMPARE(enabled(), QStringLiteral("11111111"));
+        QCOMPARE(enabled(), QStringLiteral("111011111"));
 
         // A click reaches the frame as a posted command.
         int shadows = 0;

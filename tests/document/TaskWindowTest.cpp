@@ -219,6 +219,39 @@ private slots:
         QCOMPARE(task->Task().view.zoomIndex, 9);  // nothing beyond the table
     }
 
+    void redoReturnsToTheSamePixelsFlagAndColoursUntilANewChange()
+    {
+        TamskPaint frame;
+        frame.show();
+        TamskPaintTask* task = NewPictureWindow(frame, 4, 4);
+        TaskData& t = task->Task();
+        for (std::uint32_t i = 1; i <= 3; ++i) {
+            task->PushUndo();
+            SetImagePixel(t.picture.Data(), 1, 1, i);
+            t.modified = true;
+            t.paintColour = i * 0x10;
+        }
+        QVERIFY(!frame.Action(CmdRedo)->isEnabled());
+        for (int i = 0; i < 3; ++i)
+            frame.Command(CmdUndo);
+        QCOMPARE(GetImagePixel(t.picture.Data(), 1, 1), 0);
+        QVERIFY(!t.modified);
+        QVERIFY(frame.Action(CmdRedo)->isEnabled());
+        auto* ctrlY = frame.findChild<QShortcut*>("Accelerator Ctrl+Y");
+        for (int i = 0; i < 3; ++i)
+            emit ctrlY->activated();
+        QCOMPARE(GetImagePixel(t.picture.Data(), 1, 1), 3);
+        QVERIFY(t.modified);
+        QCOMPARE(t.paintColour, 0x30u);
+        QVERIFY(!frame.Action(CmdRedo)->isEnabled());
+
+        frame.Command(CmdUndo);
+        QVERIFY(frame.Action(CmdRedo)->isEnabled());
+        task->PushUndo();  // a new stroke
+        QVERIFY(!frame.Action(CmdRedo)->isEnabled());
+        t.modified = false;
+    }
+
     void undoRestoresTheLevelAndWarnsWhenEmpty()
     {
         TamskPaint frame;

@@ -140,6 +140,36 @@ TEST(UndoStack, KeepsTheNewestLevelsUpToTheMaximum)
     EXPECT_EQ(GetImagePixel(picture.Data(), 0, 0), 2);
 }
 
+TEST(UndoStack, RedoStepsForwardOverWhatUndoTookBackUntilANewChange)
+{
+    UndoStack stack;
+    ImageBuffer picture = TrueColour(2, 2, 0);
+    UndoState state{0, 7, 0, 0, 0};
+    for (std::uint32_t i = 1; i <= 3; ++i) {  // three changes, each after its push
+        PushUndo(stack, picture, state);
+        SetImagePixel(picture.Data(), 0, 0, i);
+        state = UndoState{1, 7 + i, i, i, i};
+    }
+    for (std::uint32_t expected : {2u, 1u, 0u}) {
+        ASSERT_EQ(UndoStep(stack, picture, state), UndoResult::Restored);
+        EXPECT_EQ(GetImagePixel(picture.Data(), 0, 0), expected);
+    }
+    EXPECT_EQ(stack.count, 0);
+    EXPECT_EQ(stack.redoCount, 3);
+    EXPECT_EQ(state.paint, 0u);
+    for (std::uint32_t expected = 1; expected <= 3; ++expected) {
+        ASSERT_EQ(RedoStep(stack, picture, state), UndoResult::Restored);
+        EXPECT_EQ(GetImagePixel(picture.Data(), 0, 0), expected);
+        EXPECT_EQ(state.paint, expected);
+        EXPECT_EQ(state.modified, 1u);
+    }
+    EXPECT_EQ(RedoStep(stack, picture, state), UndoResult::Empty);
+    EXPECT_EQ(stack.count, 3);
+    ASSERT_EQ(UndoStep(stack, picture, state), UndoResult::Restored);
+    PushUndo(stack, picture, state);  // a new change ends the redo
+    EXPECT_EQ(stack.redoCount, 0);
+}
+
 TEST(UndoStack, ALevelWhoseCopyFailedKeepsTheCurrentPicture)
 {
     UndoStack stack;
