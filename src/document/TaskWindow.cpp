@@ -75,9 +75,26 @@ QRect TamskPaintTask::PictureClientRect() const
 
 void TamskPaintTask::UpdateTitle()
 {
-    setWindowTitle(task_.fileName);
-    if (auto* sub = SubWindow())
-        sub->setWindowTitle(task_.fileName);
+    // The file's name and a mark while it has unsaved changes; the whole path in the tip.
+    const QString name = caption_.isEmpty() || task_.named ? QFileInfo(task_.fileName).fileName() : caption_;
+    const QString title = task_.modified ? name + '*' : name;
+    setWindowTitle(title);
+    if (auto* sub = SubWindow()) {
+        sub->setWindowTitle(title);
+        sub->setToolTip(task_.fileName);
+    }
+}
+
+void TamskPaintTask::SetCaption(const QString& caption)
+{
+    caption_ = caption;
+    UpdateTitle();
+}
+
+void TamskPaintTask::NotifyStateChanged()
+{
+    UpdateTitle();
+    emit StateChanged();
 }
 
 void TamskPaintTask::UpdateScrollBars(int horizontal, int vertical)
@@ -227,6 +244,7 @@ void TamskPaintTask::PictureChanged(const QRect& r)
 void TamskPaintTask::SetModified(bool modified)
 {
     task_.modified = modified;
+    NotifyStateChanged();
 }
 
 void TamskPaintTask::paintEvent(QPaintEvent* e)
@@ -435,6 +453,7 @@ bool TamskPaintTask::Duplicate()
     // A new window takes its colours from the Default keys, in its picture's terms.
     AttachPicture(t, std::move(picture));
     t.modified = true;
+    copy->UpdateTitle();
     copy->SizeTaskWindowToPicture();
     copy->UpdateScrollBars();
     frame_->UpdateDocumentCommands();
@@ -462,6 +481,7 @@ void TamskPaintTask::ConvertToNewWindow(int id)
     TaskData& t = copy->Task();
     AttachPicture(t, std::move(result));
     t.modified = true;
+    copy->UpdateTitle();
     copy->SizeTaskWindowToPicture();
     copy->UpdateScrollBars();
     frame_->UpdateDocumentCommands();

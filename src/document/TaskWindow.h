@@ -57,7 +57,9 @@ public:
     void PushUndo();
     // The undo state, the modified flag or the selection changed: the frame
     // recomputes the commands from this.
-    void NotifyStateChanged() { emit StateChanged(); }
+    void NotifyStateChanged();
+    // A name to show instead of the file's until the document is saved under one.
+    void SetCaption(const QString& caption);
 
 signals:
     void StateChanged();
@@ -95,5 +97,6 @@ private:
 
     TamskPaint* frame_;
     TaskData task_;
+    QString caption_;
     bool updatingScrollBars_ = false;
 };

@@ -70,7 +70,6 @@ void Clear(TamskPaintTask* task)
 
 void Paste(TamskPaintTask* task)
 {
-    ChooseRectangleSelector(task);
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     const ImageBuffer picture = ClipboardPicture(data);
     // Text goes to the text tool, which is not among the tools yet: nothing is pasted.
@@ -157,10 +156,7 @@ void PasteAsNewDocument(TamskPaint* frame)
     AttachPicture(t, std::move(picture));
     task->SizeTaskWindowToPicture();
     task->UpdateScrollBars();
-    const QString title = LoadString(StrImageFromClipboard);
-    task->setWindowTitle(title);
-    if (QMdiSubWindow* sub = task->SubWindow())
-        sub->setWindowTitle(title);
+    task->SetCaption(LoadString(StrImageFromClipboard));
     frame->UpdateDocumentCommands();
     frame->RefreshStatusBar();
 }

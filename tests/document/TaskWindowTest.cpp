@@ -288,6 +288,9 @@ private slots:
         QCOMPARE(frame.TaskWindows().size(), 2);
         TamskPaintTask* copy = frame.TaskWindows().back();
         QVERIFY(copy->Task().modified);
+        // The title is the file's name with a mark for unsaved changes; the path is in the tip.
+        QVERIFY(copy->SubWindow()->windowTitle().endsWith(".png*"));
+        QCOMPARE(copy->SubWindow()->toolTip(), copy->Task().fileName);
         QCOMPARE(GetImagePixel(copy->Task().picture.Data(), 4, 2), 0xFF);
         QVERIFY(copy->Task().fileName.contains("UntitledPicture"));
         QCOMPARE(copy->Task().paintColour, Config.DefaultPaintColour & 0xFFFFFF);

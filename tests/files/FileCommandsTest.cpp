@@ -29,6 +29,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QFileInfo>
 #include <QtTest>
 
 #include <functional>
@@ -174,7 +175,7 @@ private slots:
         TamskPaintTask* task = frame.CurrentTask();
         QVERIFY(task);
         QCOMPARE(task->Task().fileName, dir.filePath("UntitledPicture2.png"));
-        QCOMPARE(task->windowTitle(), task->Task().fileName);
+        QCOMPARE(task->windowTitle(), QFileInfo(task->Task().fileName).fileName());
         QVERIFY(!task->Task().named);
         QVERIFY(!task->Task().modified);
         QCOMPARE(ImageWidth(task->Task().picture.Data()), 40);
@@ -195,7 +196,8 @@ private slots:
         QTRY_VERIFY(!task->Task().modified);
         QVERIFY(task->Task().named);
         QCOMPARE(task->Task().fileName, path);
-        QCOMPARE(task->windowTitle(), path);
+        QCOMPARE(task->windowTitle(), QString("first.png"));  // the path is in the tip
+        QCOMPARE(task->SubWindow()->toolTip(), path);
         QCOMPARE(Config.ImageFileOpenIndex, 6u);
         {
             const ImageBuffer written = ReadImageFile(path);

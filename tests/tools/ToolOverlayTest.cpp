@@ -307,6 +307,23 @@ private slots:
         QCOMPARE(task->Task().view.zoomIndex, 5);
     }
 
+    void theZoomToolBringsTheClickedPointToTheMiddle()
+    {
+        AttachPicture(task->Task(), White(2000, 1500));
+        task->SizeTaskWindowToPicture();
+        task->UpdateScrollBars();
+        box->Command(ToolZoom);
+        const QPoint click(300, 200);
+        const ViewPoint clicked = task->ClientToPicture(Overlay()->mapTo(task->viewport(), click));
+        Send(Overlay(), QEvent::MouseButtonPress, click, Qt::LeftButton, Qt::LeftButton);
+        QApplication::processEvents();
+        QCOMPARE(task->Task().view.zoomIndex, 6);
+        const QPoint middle(task->viewport()->width() / 2, task->viewport()->height() / 2);
+        const ViewPoint shown = task->ClientToPicture(middle);
+        QVERIFY2(std::abs(shown.x - clicked.x) <= 1 && std::abs(shown.y - clicked.y) <= 1,
+                 qPrintable(QString("%1,%2 vs %3,%4").arg(shown.x).arg(shown.y).arg(clicked.x).arg(clicked.y)));
+    }
+
     void withoutATaskWindowTheButtonsAreDisabled()
     {
         task->SubWindow()->close();
