@@ -10,6 +10,7 @@
 #include "files/OpenSaveRules.h"
 #include "tools/Selection.h"
 #include "tools/SelectionTools.h"
+#include "tools/TextTool.h"
 #include "tools/ToolBox.h"
 #include "tools/ToolFramework.h"
 
@@ -72,7 +73,13 @@ void Paste(TamskPaintTask* task)
 {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     const ImageBuffer picture = ClipboardPicture(data);
-    // Text goes to the text tool, which is not among the tools yet: nothing is pasted.
+    // Text alone goes into a text box.
+    if (!picture && data && data->hasText() && !data->text().isEmpty()) {
+        if (!InsertTextBox(task, data->text()))
+            ShowMessage(task, StrBlockAccessError);
+        return;
+    }
+    ChooseRectangleSelector(task);
     if (!picture) {
         ShowMessage(task, StrBlockAccessError);
         return;

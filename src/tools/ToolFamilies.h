@@ -6,3 +6,4 @@ void RegisterShapeTools(); // line, rectangle, ellipse, polygon
 void RegisterBrushTools(); // pen, soft brush, airbrush, spray can, eraser, selective undo
 void RegisterFillTools();  // flood fill, colour replacer
 void RegisterSelectionTools(); // rectangle selector, lasso, magic wand
+void RegisterTextTool();       // text box

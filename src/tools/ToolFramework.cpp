@@ -509,4 +509,5 @@ void InstallToolFramework()
     RegisterBrushTools();
     RegisterFillTools();
     RegisterSelectionTools();
+    RegisterTextTool();
 }

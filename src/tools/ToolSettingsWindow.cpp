@@ -416,6 +416,16 @@ bool IsToleranceChannel(SettingId id)
     return id == SettingId::RedTolerance || id == SettingId::GreenTolerance || id == SettingId::BlueTolerance;
 }
 
+// After a click on the text page the typing goes on in the text box.
+void ReturnToTextBox(QMainWindow* frame, TamskPaintTask* task)
+{
+    auto* box = task ? qobject_cast<QWidget*>(task->Task().overlay.data()) : nullptr;
+    if (!frame || !box || box->objectName() != QLatin1String("TamskPaintText"))
+        return;
+    frame->activateWindow();
+    box->setFocus(Qt::OtherFocusReason);
+}
+
 } // namespace
 
 struct TamskPaintSettings::Binding {
@@ -796,6 +806,13 @@ void TamskPaintSettings::BuildPage(int tool)
         check(SettingId::TextOutlineUse, "Outline", QRect(156, 121, 96, 18), "Outline");
         spin(SettingId::TextOutlineSize, "Outline:", QRect(50, 142, 48, 20), QRect(98, 142, 52, 20), "OutlineSize");
         preview(QRect(50, 166, 206, 48));
+        // Enter in a spin field (it keeps the focus then, unlike leaving it) returns to the text box.
+        for (const Binding& b : p.bindings)
+            if (auto* field = qobject_cast<QAbstractSpinBox*>(b.control))
+                connect(field, &QAbstractSpinBox::editingFinished, this, [this, field] {
+                    if (field->hasFocus())
+                        ReturnToTextBox(frame_, CurrentTask());
+                });
         break;
     }
     case ToolEyedropper:
@@ -990,7 +1007,11 @@ void TamskPaintSettings::Change(SettingId id, int value)
     if (!task)
         return;
     StoreToolSetting(task->Task().settings, id, value, Config.UpdateDefaults != 0);
-    Notify(task, SettingField(id).notice, false);
+    // Every setting of the text page shows in the text box at once.
+    Notify(task, SettingField(id).notice | (tool_ == ToolText ? unsigned(NoticeFont) : 0u), false);
+    // A button click hands the keyboard back; spin fields keep it until Enter.
+    if (tool_ == ToolText && (qobject_cast<QAbstractButton*>(sender()) || qobject_cast<QButtonGroup*>(sender())))
+        ReturnToTextBox(frame_, task);
 }
 
 void TamskPaintSettings::ChangeFont(const QString& family)
@@ -1003,6 +1024,7 @@ void TamskPaintSettings::ChangeFont(const QString& family)
         return;
     StoreFontName(task->Task().settings, family, Config.UpdateDefaults != 0);
     Notify(task, NoticeFont, false);
+    ReturnToTextBox(frame_, task);
 }
 
 void TamskPaintSettings::Notify(TamskPaintTask* task, unsigned notices, bool post)

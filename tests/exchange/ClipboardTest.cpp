@@ -181,20 +181,43 @@ private slots:
         QCOMPARE(GetImagePixel(made->Task().picture.Data(), 4, 2), 0x030201);
     }
 
-    void nothingUsableOnTheClipboardSaysSo()
+    void textOnTheClipboardPastesIntoATextBox()
     {
         QGuiApplication::clipboard()->setText("words");
         QVERIFY(!frame->Action(CmdPasteAsNew)->isEnabled());
         QVERIFY(frame->Action(CmdPaste)->isEnabled());
+        frame->Command(CmdPaste);
+        QVERIFY(!FloatingFragment(task));
+        QVERIFY(Overlay());
+        QCOMPARE(Overlay()->objectName(), QString("TamskPaintText"));
+        QCOMPARE(task->Task().tool, int(ToolText));
+        box->Command(ToolPen);  // the box commits: the words land at the top-left
+        bool inked = false;
+        for (int x = 0; x < 40 && !inked; ++x)
+            for (int y = 0; y < 30 && !inked; ++y)
+                inked = At(x, y) != White;
+        QVERIFY(inked);
+        frame->Command(CmdUndo);
+        QCOMPARE(At(12, 12), Red);
+        QCOMPARE(At(2, 12), White);
+
+        MessageWatch watch;
+        watch.Next();
+        frame->Command(CmdPasteAsNew);
+        QCOMPARE(watch.texts, QStringList{"There has been an error accessing the clipboard."});
+        QTRY_COMPARE(frame->TaskWindows().size(), 1);
+    }
+
+    void nothingUsableOnTheClipboardSaysSo()
+    {
+        auto* data = new QMimeData;
+        data->setData("application/x-nothing-usable", "1");
+        QGuiApplication::clipboard()->setMimeData(data);
         MessageWatch watch;
         watch.Next();
         frame->Command(CmdPaste);
         QCOMPARE(watch.texts, QStringList{"There has been an error accessing this block."});
         QVERIFY(!FloatingFragment(task));
-        watch.Next();
-        frame->Command(CmdPasteAsNew);
-        QCOMPARE(watch.texts.last(), QString("There has been an error accessing the clipboard."));
-        QTRY_COMPARE(frame->TaskWindows().size(), 1);
     }
 
     void copyToKeepsTheOutlineWhereTheFormatCan()
