@@ -9,6 +9,7 @@
 #include "exchange/Clipboard.h"
 #include "app/StringTable.h"
 #include "files/FileCommands.h"
+#include "fills/FillCommands.h"
 #include "fills/GridShadowDialogs.h"
 #include "image/ImageBuffer.h"
 #include "tools/ToolBox.h"
@@ -104,5 +105,6 @@ int RunVexley(int argc, char** argv)
     InstallFileCommands(&frame);
     InstallClipboardCommands(&frame);
     InstallGridAndShadowCommands();
+    InstallFillStyleCommands();
     return app.exec();
 }

@@ -80,7 +80,7 @@ void TamskPaintSwatch::paintEvent(QPaintEvent*)
         p.fillRect(inner, colour_);
         break;
     case Face::Image:
-        p.drawImage(inner, image_);
+        p.drawImage(inner.topLeft(), image_);
         break;
     }
     if (face_ == Face::Word) {
@@ -166,10 +166,9 @@ void TamskPaintStatusBar::ShowFillStyle(const TaskData& task)
         return;
     }
     if (type != FillSolid) {
-        FillStyle style;
-        style.fillType = type;
-        const QRect r = fillSwatch_->rect();
-        const ImageBuffer swatch = RenderFillStyle(style, PixelRect{0, 0, r.width(), r.height()});
+        // The face inside the swatch's border, drawn one to one.
+        const QRect r = fillSwatch_->rect().adjusted(1, 1, -1, -1);
+        const ImageBuffer swatch = RenderFillStyle(TaskFillStyle(task), PixelRect{0, 0, r.width(), r.height()});
         const QImage image = ImageBufferToQImage(swatch);
         if (!image.isNull()) {
             fillSwatch_->ShowImage(image);

@@ -1,6 +1,7 @@
 #include "document/TaskData.h"
 
 #include "app/Configuration.h"
+#include "fills/FillStyle.h"
 
 #include <algorithm>
 #include <utility>
@@ -16,6 +17,7 @@ bool InitTaskData(TaskData& task, const QString& fileName)
     task.fillColour = Config.DefaultFillColour & 0xFFFFFF;
     task.paperColour = Config.DefaultPaperColour & 0xFFFFFF;
     task.fillType = Config.DefaultFillType;
+    task.gradient = GradientSettingsFromConfig();
     task.view.zoomIndex = static_cast<int>(std::min<std::uint32_t>(Config.DefaultViewMode, 9));
     task.undo.maximum = static_cast<int>(std::clamp<std::uint32_t>(Config.UndoLevelMaximum, 3, 32));
     task.grid.active = Config.DefaultGridActive != 0 ? 1 : 0;
@@ -60,6 +62,9 @@ void AttachPicture(TaskData& task, ImageBuffer picture)
 {
     task.picture = std::move(picture);
     task.imageKind = ClassifyImageKind(task.picture);
+    task.gradient.imageKind = task.imageKind;
+    // Grey scale keeps solid and gradient fills; palette and mono pictures only solid.
+    task.fillType = FillTypeForKind(task.fillType, task.imageKind);
     BringColoursIntoPictureTerms(task);
 }
 

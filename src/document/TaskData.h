@@ -6,6 +6,7 @@
 #include "document/ViewMapping.h"
 #include "document/ViewRender.h"
 #include "image/ImageBuffer.h"
+#include "fills/Gradient.h"
 #include "fills/Shadow.h"
 #include "tools/ToolSettings.h"
 
@@ -28,6 +29,7 @@ struct TaskData {
     std::uint32_t paintColour = 0, fillColour = 0, paperColour = 0;  // in the picture's terms
     ImageKind imageKind = KindNone;
     std::uint32_t fillType = 0;
+    GradientSettings gradient;  // with the current fountain record
     ToolSettings settings;
     GridSettings grid;
     ShadowSettings shadow;

@@ -345,7 +345,7 @@ FillSettings FillSettingsFromTask(const TaskData& task)
     s.opacity = task.settings.opacity;
     s.antialias = task.settings.antialias;
     s.blendMode = task.blendMode;
-    s.fillStyle.fillType = static_cast<int>(task.fillType);
+    s.fillStyle = TaskFillStyle(task);
     s.stackSize = static_cast<int>(std::min<std::uint32_t>(Config.FloodFillStackSize, SeedFillStackMaximum));
     return s;
 }

@@ -738,6 +738,6 @@ ShapeSettings ShapeSettingsFromTask(const TaskData& task)
     s.fillColour = task.fillColour;
     s.paperColour = task.paperColour;
     s.shadowSettings = task.shadow;
-    s.fillStyle.fillType = static_cast<int>(task.fillType);
+    s.fillStyle = TaskFillStyle(task);
     return s;
 }

@@ -324,6 +324,8 @@ TEST(FloodFillAt, FillStyleFillsAMidToneRegionThatMatchesItsOwnInverse)
     ImageBuffer solid = DuplicateBlock(picture);
     FillSettings styled = Hard();
     styled.fillStyle.fillType = FillGradient;
+    // A gradient of one colour, so the styled fill can be held against the solid one.
+    styled.fillStyle.gradient.startColour = styled.fillStyle.gradient.endColour = Red;
     PixelRect changed;
     ASSERT_EQ(FloodFillAt(picture, styled, Red, 0x808080, 1, 1, &changed), 1);
     EXPECT_EQ(CountPixels(picture, Red), 12);
