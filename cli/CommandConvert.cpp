@@ -1,7 +1,9 @@
 // vexley-cli convert IN OUT [--options TEXT]: reads a picture and writes it in
 // the format of OUT's extension, with the writer options of the configuration
-// unless --options gives them ("/Q:90/S:0", "/Q:80/L").
+// unless --options gives them ("/Q:90/S:0", "/Q:80/L"). Into a format without
+// alpha, transparent parts take the paper colour (DefaultPaperColour).
 #include "CliCommand.h"
+#include "app/Configuration.h"
 #include "app/StringTable.h"
 #include "files/ImageFiles.h"
 
@@ -13,21 +15,19 @@ static int Convert(const CliArgs& args)
     const QString& out = positional[1];
     if (CodecForPath(out) < 0)
         return CliBadUsage("unknown picture format: " + out);
-    ImageBuffer picture = ReadImageFile(positional[0]);
+    // Alpha survives only into formats that keep it; for the others the picture is
+    // read as it opens for editing: transparent parts take the paper colour, and a
+    // GIF keeps its palette.
+    bool memoryError = false;
+    const ImageBuffer picture = FormatKeepsAlpha(out)
+                                    ? ReadImageFile(positional[0])
+                                    : ReadImageFileForEditing(positional[0], Config.DefaultPaperColour, &memoryError);
     if (!picture)
-        return CliFail(LoadString(StrErrorReadingFile));
-    int depth = 0;
-    GetImageBufferInfo(picture, nullptr, nullptr, &depth, nullptr);
-    // Alpha survives only into formats that keep it.
-    if (depth == 32 && !FormatKeepsAlpha(out)) {
-        picture = ExpandToTrueColour(picture);
-        if (!picture)
-            return CliFail(LoadString(StrMemoryError));
-    }
+        return CliFail(LoadString(memoryError ? StrMemoryError : StrErrorReadingFile));
     const QString options =
         args.HasOption("options") ? args.Option("options") : WriteOptionsFor(out, CodecSettingsFromConfig());
     if (!WriteImageFile(out, picture, options))
-        return CliFail(LoadString(StrErrorWritingFile));
+        return CliFail(WriteErrorMessage());
     return CliOk;
 }
 VEXLEY_CLI_COMMAND("convert", "IN OUT [--options TEXT]", Convert);

@@ -3,7 +3,8 @@
 //   vexley-cli resample IN OUT --width W --height H
 //   vexley-cli scale-percent IN OUT --horizontal P --vertical P
 //   vexley-cli nearest IN OUT --width W --height H
-// The picture is opened as for editing (more than 24 bits become 24). canvas clamps the
+// The picture is opened as for editing (transparent parts take the paper colour
+// DefaultPaperColour, so at most 24 bits remain). canvas clamps the
 // sizes to 1..32760 as the Attributes dialog does; its anchor defaults to
 // ImageAttributesDirection, its paper is given as the task window holds it (0x00BBGGRR,
 // grey level or palette index) and defaults to the paper colour a new task window would have.
@@ -31,16 +32,10 @@ bool ParseNumber(const CliArgs& args, const QString& name, qint64& value, bool r
 // The input as it opens for editing, or the exit code of the failure.
 int OpenInput(const QString& path, ImageBuffer& picture)
 {
-    picture = ReadImageFile(path);
+    bool memoryError = false;
+    picture = ReadImageFileForEditing(path, Config.DefaultPaperColour, &memoryError);
     if (!picture)
-        return CliFail(LoadString(StrErrorReadingFile));
-    int depth = 0;
-    GetImageBufferInfo(picture, nullptr, nullptr, &depth, nullptr);
-    if (depth > 24) {
-        picture = ExpandToTrueColour(picture);
-        if (!picture)
-            return CliFail(LoadString(StrMemoryError));
-    }
+        return CliFail(LoadString(memoryError ? StrMemoryError : StrErrorReadingFile));
     return CliOk;
 }
 
@@ -49,7 +44,7 @@ int WriteOutput(const QString& path, const ImageBuffer& picture)
     if (!picture)
         return CliFail(LoadString(StrMemoryError));
     if (!WriteImageFile(path, picture))
-        return CliFail(LoadString(StrErrorWritingFile));
+        return CliFail(WriteErrorMessage());
     return CliOk;
 }
 

@@ -101,12 +101,13 @@ int SaveTask(const QString& path, TaskData& task)
 {
     int depth = 0;
     GetImageBufferInfo(task.picture, nullptr, nullptr, &depth, nullptr);
+    // Where the format keeps no alpha, transparent parts show the paper colour.
     if (depth == 32 && !FormatKeepsAlpha(path)) {
-        task.picture = ExpandToTrueColour(task.picture);
+        task.picture = FlattenAlpha(task.picture, Config.DefaultPaperColour & 0xFFFFFFu);
         if (!task.picture)
             return CliFail(LoadString(StrMemoryError));
     }
     if (!WriteImageFile(path, task.picture))
-        return CliFail(LoadString(StrErrorWritingFile));
+        return CliFail(WriteErrorMessage());
     return CliOk;
 }

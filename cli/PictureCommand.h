@@ -23,6 +23,6 @@ bool ApplyCommandSettings(const CliArgs& args, QString* error);
 // Reads the picture into a task seeded as a new task window is. On failure
 // returns the exit code (with the message written), else CliOk.
 int LoadTask(const QString& path, TaskData& task);
-// Writes the task's picture (32-bit pictures lose their alpha where the format
-// cannot keep it). Returns the exit code.
+// Writes the task's picture (32-bit pictures are flattened over the paper colour
+// where the format cannot keep alpha). Returns the exit code.
 int SaveTask(const QString& path, TaskData& task);

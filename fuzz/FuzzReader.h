@@ -20,5 +20,8 @@
         options.exifOrientation = true;                                               \
         DECODE(data, size, options, true);                                            \
         DECODE(data, size, options, false);                                           \
+        /* As a picture opens for editing: a transparent colour takes the paper. */   \
+        options.paper = 0xFFFFFF;                                                     \
+        DECODE(data, size, options, false);                                           \
         return 0;                                                                     \
     }

@@ -17,6 +17,7 @@ namespace codec {
 namespace {
 
 std::atomic<std::uint64_t> pixelLimit{0};
+std::atomic<std::uint64_t> memoryLimit{0};
 
 // Small pictures are always worth a try whatever their file length.
 constexpr std::uint64_t kFreePixels = 1ull << 22;
@@ -63,6 +64,10 @@ CodecOptions ParseCodecOptions(const char* text)
             options.quality = number();
         else if (key == 'S')
             options.subsample = number();
+        else if (key == 'P' && item.size() >= 3 && item[1] == ':' && std::isdigit(static_cast<unsigned char>(item[2]))) {
+            const unsigned long long v = std::strtoull(item.c_str() + 2, nullptr, 10);
+            options.paper = v > 0xFFFFFF ? -1 : std::int64_t(v);
+        }
     }
     return options;
 }
@@ -72,12 +77,18 @@ bool ReadWholeFile(const char* path, FileBytes& out)
     out = FileBytes{};
     if (!path || !*path)
         return false;
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    // Opening a named pipe waits for a writer that may never come, and opening a
+    // device may act on it: only regular files are opened, and without blocking
+    // in case the name changed in between.
+    struct stat before {};
+    if (::stat(path, &before) != 0 || !S_ISREG(before.st_mode))
+        return false;
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return false;
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-              MemoryAvailableFor(std::uint64_t(st.st_size));
+              CodecMemoryFits(std::uint64_t(st.st_size));
     if (ok) {
         const std::size_t size = std::size_t(st.st_size);
         out.data.reset(new (std::nothrow) std::uint8_t[size]);
@@ -111,6 +122,22 @@ std::uint64_t CodecPixelLimit()
     return pixelLimit;
 }
 
+void SetCodecMemoryLimit(std::uint64_t bytes)
+{
+    memoryLimit = bytes;
+}
+
+std::uint64_t CodecMemoryLimit()
+{
+    return memoryLimit;
+}
+
+bool CodecMemoryFits(std::uint64_t bytes)
+{
+    const std::uint64_t limit = memoryLimit;
+    return (limit == 0 || bytes <= limit) && MemoryAvailableFor(bytes);
+}
+
 bool PictureSizeAcceptable(std::int64_t width, std::int64_t height, int depth, std::uint64_t inputBytes,
                            std::uint64_t pixelsPerInputByte)
 {
@@ -128,7 +155,7 @@ bool PictureSizeAcceptable(std::int64_t width, std::int64_t height, int depth, s
     const std::uint64_t bytes = std::uint64_t(StrideOf(depth, width)) * std::uint64_t(height);
     if (bytes > (1ull << 40))
         return false;
-    return MemoryAvailableFor(bytes + 1024 + kHeaderSize);
+    return CodecMemoryFits(bytes + 1024 + kHeaderSize);
 }
 
 ImageBuffer MakeInfoBlock(std::int32_t width, std::int32_t height, int depth)
@@ -329,6 +356,16 @@ std::string FollowSymlinks(const std::string& path)
     return current;
 }
 
+bool MayReplaceFile(const char* path)
+{
+    struct stat st {};
+    if (!path || ::stat(path, &st) != 0)
+        return false;
+    if (::faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) != 0)
+        return false;
+    return ::geteuid() != 0 || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+}
+
 AtomicFile::~AtomicFile()
 {
     Discard();
@@ -336,6 +373,7 @@ AtomicFile::~AtomicFile()
 
 void AtomicFile::Discard()
 {
+    const int saved = errno;
     if (stream_) {
         std::fclose(stream_);
         stream_ = nullptr;
@@ -348,27 +386,40 @@ void AtomicFile::Discard()
         ::unlink(temp_.c_str());
         temp_.clear();
     }
+    errno = saved;
+}
+
+bool AtomicFile::Fail(int error)
+{
+    if (error_ == 0)
+        error_ = error != 0 ? error : EIO;
+    Discard();
+    return false;
 }
 
 bool AtomicFile::Open(const char* path)
 {
     Discard();
+    error_ = 0;
     if (!path || !*path)
-        return false;
+        return Fail(ENOENT);
     target_ = FollowSymlinks(path);
     if (target_.empty() || target_.back() == '/')
-        return false;
+        return Fail(EISDIR);
     struct stat st {};
     const bool exists = ::stat(target_.c_str(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode))
-        return false;
+        return Fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    // The rename would replace a file its owner keeps read-only.
+    if (exists && !MayReplaceFile(target_.c_str()))
+        return Fail(EACCES);
     const std::size_t slash = target_.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
-    std::string pattern = folder + "." + name + ".XXXXXX";
+    // A short name of its own, so a target name near the 255-byte limit still fits.
+    std::string pattern = folder + ".vexley-XXXXXX";
     fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd_ < 0)
-        return false;
+        return Fail(errno);
     temp_ = pattern;
     mode_t mode;
     if (exists) {
@@ -383,15 +434,11 @@ bool AtomicFile::Open(const char* path)
         ::umask(mask);
         mode = 0666 & ~mask;
     }
-    if (::fchmod(fd_, mode) != 0) {
-        Discard();
-        return false;
-    }
+    if (::fchmod(fd_, mode) != 0)
+        return Fail(errno);
     stream_ = ::fdopen(fd_, "wb");
-    if (!stream_) {
-        Discard();
-        return false;
-    }
+    if (!stream_)
+        return Fail(errno);
     constexpr std::size_t kBuffer = 1 << 18;
     buffer_.reset(new (std::nothrow) char[kBuffer]);
     if (buffer_)
@@ -401,25 +448,29 @@ bool AtomicFile::Open(const char* path)
 
 bool AtomicFile::Write(const void* bytes, std::size_t size)
 {
-    return stream_ && (size == 0 || std::fwrite(bytes, 1, size, stream_) == size);
+    if (!stream_)
+        return false;
+    if (size == 0 || std::fwrite(bytes, 1, size, stream_) == size)
+        return true;
+    if (error_ == 0)
+        error_ = errno != 0 ? errno : EIO;
+    return false;
 }
 
 bool AtomicFile::Commit()
 {
     if (!stream_ || temp_.empty())
-        return false;
-    bool ok = std::fflush(stream_) == 0 && !std::ferror(stream_);
-    ok = ok && ::fsync(fd_) == 0;
-    const bool closed = std::fclose(stream_) == 0;
+        return Fail(EBADF);
+    errno = 0;
+    if (std::fflush(stream_) != 0 || std::ferror(stream_) || ::fsync(fd_) != 0)
+        return Fail(errno);
+    const int closed = std::fclose(stream_);
     stream_ = nullptr;
     fd_ = -1;
-    ok = ok && closed;
-    if (ok)
-        ok = ::rename(temp_.c_str(), target_.c_str()) == 0;
-    if (ok)
-        temp_.clear();
-    Discard();
-    return ok;
+    if (closed != 0 || ::rename(temp_.c_str(), target_.c_str()) != 0)
+        return Fail(errno);
+    temp_.clear();
+    return true;
 }
 
 } // namespace codec
@@ -437,14 +488,28 @@ ImageBuffer DecodeFile(const char* path, const char* options, MemoryDecoder deco
 std::uint16_t EncodeFile(const char* path, const char* options, const ImageBuffer& picture, FileEncoder encoder)
 {
     PictureView view;
-    if (!ViewPicture(picture, view))
+    if (!ViewPicture(picture, view)) {
+        errno = EINVAL;
         return 0;
+    }
     AtomicFile file;
-    if (!file.Open(path))
+    if (!file.Open(path)) {
+        errno = file.Error();
         return 0;
-    if (!encoder(view, ParseCodecOptions(options), file))
+    }
+    errno = 0;
+    if (!encoder(view, ParseCodecOptions(options), file)) {
+        // A write that failed through the safe file is its cause; otherwise the
+        // library's own writes or the writer's refusal (EFBIG) left errno set.
+        const int cause = file.Error() != 0 ? file.Error() : errno;
+        errno = cause != 0 ? cause : EIO;
         return 0;
-    return file.Commit() ? 1 : 0;
+    }
+    if (!file.Commit()) {
+        errno = file.Error();
+        return 0;
+    }
+    return 1;
 }
 
 } // namespace codec

@@ -13,12 +13,15 @@
 
 namespace codec {
 
-// The options a module may receive ("/X", "/Q:%u", "/S:%u", "/L").
+// The options a module may receive ("/X", "/Q:%u", "/S:%u", "/L", "/P:%u").
 struct CodecOptions {
     bool exifOrientation = false;  // "/X"
     int quality = -1;              // "/Q:n", -1 when absent
     int subsample = -1;            // "/S:n", -1 when absent
     bool lossless = false;         // "/L"
+    // "/P:n", a colour 0x00BBGGRR in decimal: a palette picture's transparent
+    // colour takes it, so the picture keeps its palette; -1 when absent.
+    std::int64_t paper = -1;
 };
 CodecOptions ParseCodecOptions(const char* text);
 
@@ -27,7 +30,8 @@ struct FileBytes {
     std::unique_ptr<std::uint8_t[]> data;
     std::size_t size = 0;
 };
-// Reads a regular, non-empty file; refuses one larger than the memory available.
+// Reads a regular, non-empty file; refuses one larger than the memory available,
+// and anything that is not a regular file (a named pipe would block for ever).
 bool ReadWholeFile(const char* path, FileBytes& out);
 
 // Decoded-size policy. A header may claim any size; before anything is
@@ -37,6 +41,13 @@ bool ReadWholeFile(const char* path, FileBytes& out);
 // the fuzzers set so that they explore parsers rather than memset.
 void SetCodecPixelLimit(std::uint64_t pixels);
 std::uint64_t CodecPixelLimit();
+// An optional process-wide cap, in bytes, on what one read may allocate in all
+// (0: only the memory available counts), for the fuzzers and the tests.
+void SetCodecMemoryLimit(std::uint64_t bytes);
+std::uint64_t CodecMemoryLimit();
+// True when a reader may allocate this many bytes in all: within the cap above
+// and within the memory available now.
+bool CodecMemoryFits(std::uint64_t bytes);
 bool PictureSizeAcceptable(std::int64_t width, std::int64_t height, int depth, std::uint64_t inputBytes,
                            std::uint64_t pixelsPerInputByte);
 
@@ -107,6 +118,8 @@ inline void PutLe32(std::uint8_t* p, std::uint32_t v)
 // (or 0666 less the umask for a new file) and replaces the target by rename
 // only when everything was written and flushed. Destroying an uncommitted
 // writer removes the new file, so a failure leaves the old file as it was.
+// An existing target the user may not write is refused, as is anything that is
+// not a regular file. Error() is the errno value of the first failure.
 class AtomicFile {
 public:
     AtomicFile() = default;
@@ -119,16 +132,24 @@ public:
     int Descriptor() const { return fd_; }
     bool Write(const void* bytes, std::size_t size);
     bool Commit();
+    int Error() const { return error_; }
 
 private:
     void Discard();
+    bool Fail(int error);
 
     std::string target_;
     std::string temp_;
     int fd_ = -1;
     std::FILE* stream_ = nullptr;
     std::unique_ptr<char[]> buffer_;
+    int error_ = 0;
 };
+
+// True when an existing file may be replaced by this user. A file without any
+// write permission was made read-only on purpose, so even the superuser (whom
+// access() lets write anything) is refused it.
+bool MayReplaceFile(const char* path);
 
 // Resolves symbolic links to the file they finally name (which need not exist yet).
 std::string FollowSymlinks(const std::string& path);
@@ -144,6 +165,8 @@ using MemoryDecoder = ImageBuffer (*)(const std::uint8_t* data, std::size_t size
 using FileEncoder = bool (*)(const PictureView& picture, const CodecOptions& options, AtomicFile& file);
 
 ImageBuffer DecodeFile(const char* path, const char* options, MemoryDecoder decoder, bool headerOnly);
+// On failure errno tells why (EACCES for a target the user may not write,
+// ENOSPC for a full disk, EFBIG for a picture too large for the format).
 std::uint16_t EncodeFile(const char* path, const char* options, const ImageBuffer& picture, FileEncoder encoder);
 
 } // namespace codec

@@ -6,6 +6,7 @@
 #include "platform/CodecModule.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <unistd.h>
 #include <vector>
@@ -64,7 +65,7 @@ struct GifReader {
 
 } // namespace
 
-ImageBuffer DecodeGif(const std::uint8_t* data, std::size_t size, const CodecOptions&, bool headerOnly)
+ImageBuffer DecodeGif(const std::uint8_t* data, std::size_t size, const CodecOptions& options, bool headerOnly)
 {
     if (size < 13 || std::memcmp(data, "GIF", 3) != 0)
         return {};
@@ -114,7 +115,14 @@ ImageBuffer DecodeGif(const std::uint8_t* data, std::size_t size, const CodecOpt
     const std::int64_t width = std::max<std::int64_t>(gif->SWidth, std::int64_t(frame.Left) + frame.Width);
     const std::int64_t height = std::max<std::int64_t>(gif->SHeight, std::int64_t(frame.Top) + frame.Height);
     const int bits = map->BitsPerPixel;
-    const int depth = transparent >= 0 ? 32 : bits <= 1 ? 1 : bits <= 4 ? 4 : 8;
+    const int paletteDepth = bits <= 1 ? 1 : bits <= 4 ? 4 : 8;
+    // A transparent colour needs alpha, unless the caller names the colour it
+    // should take: then the picture keeps its palette, that entry becoming the
+    // colour (one beyond the palette's depth has no entry to change).
+    const bool paperForTransparent = transparent >= 0 && options.paper >= 0;
+    if (paperForTransparent && transparent >= (1 << paletteDepth))
+        transparent = -1;
+    const int depth = transparent >= 0 && !paperForTransparent ? 32 : paletteDepth;
     // A 12-bit code yields at most 4096 pixels.
     if (!PictureSizeAcceptable(frame.Width, frame.Height, depth, size, 4096) ||
         !PictureSizeAcceptable(width, height, depth, size, 4096))
@@ -133,9 +141,20 @@ ImageBuffer DecodeGif(const std::uint8_t* data, std::size_t size, const CodecOpt
             rgb[3 * k + 1] = map->Colors[k].Green;
             rgb[3 * k + 2] = map->Colors[k].Blue;
         }
-        out = NewPalettePicture(std::int32_t(width), std::int32_t(height), depth, rgb, colours);
-        // Outside the frame the screen shows its background colour.
-        const unsigned background = unsigned(gif->SBackGroundColor) < unsigned(colours) ? gif->SBackGroundColor : 0;
+        int count = colours;
+        if (paperForTransparent && transparent >= 0) {
+            const std::uint32_t paper = std::uint32_t(options.paper);
+            rgb[3 * transparent] = std::uint8_t(paper);
+            rgb[3 * transparent + 1] = std::uint8_t(paper >> 8);
+            rgb[3 * transparent + 2] = std::uint8_t(paper >> 16);
+            count = std::max(count, transparent + 1);
+        }
+        out = NewPalettePicture(std::int32_t(width), std::int32_t(height), depth, rgb, count);
+        // Outside the frame the screen shows its background colour, or the
+        // paper where the picture is transparent.
+        unsigned background = unsigned(gif->SBackGroundColor) < unsigned(colours) ? gif->SBackGroundColor : 0;
+        if (paperForTransparent && transparent >= 0)
+            background = unsigned(transparent);
         const bool frameCovers = frame.Left == 0 && frame.Top == 0 && frame.Width == width && frame.Height == height;
         if (out && background != 0 && !frameCovers)
             for (std::int32_t y = 0; y < height; ++y)
@@ -187,8 +206,10 @@ ImageBuffer DecodeGif(const std::uint8_t* data, std::size_t size, const CodecOpt
 
 bool EncodeGif(const PictureView& source, const CodecOptions&, AtomicFile& file)
 {
-    if (source.width > 0xFFFF || source.height > 0xFFFF)
+    if (source.width > 0xFFFF || source.height > 0xFFFF) {
+        errno = EFBIG;  // too large for the format
         return false;
+    }
     // True colour goes through a 256-colour octree palette, sorted by
     // luminance, with error diffusion: the picture the Paletted command's
     // first strategy would make.

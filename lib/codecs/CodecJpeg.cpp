@@ -3,6 +3,8 @@
 #include "platform/CodecModule.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <csetjmp>
 #include <cstring>
 #include <vector>
@@ -83,6 +85,27 @@ int ExifOrientation(j_decompress_ptr cinfo)
     return 1;
 }
 
+// What the decoder allocates besides the picture: the whole-picture coefficient
+// buffer when the file has several scans (2 bytes for each of the 64 values of
+// every block of every component), plus the row buffers of one band of blocks.
+std::uint64_t JpegLibraryBytes(j_decompress_ptr cinfo)
+{
+    std::uint64_t coefficients = 0;
+    if (jpeg_has_multiple_scans(cinfo)) {
+        for (int c = 0; c < cinfo->num_components; ++c) {
+            const jpeg_component_info& comp = cinfo->comp_info[c];
+            const auto roundUp = [](std::uint64_t n, std::uint64_t m) { return m ? (n + m - 1) / m * m : n; };
+            coefficients += roundUp(comp.width_in_blocks, std::uint64_t(std::max(comp.h_samp_factor, 1))) *
+                            roundUp(comp.height_in_blocks, std::uint64_t(std::max(comp.v_samp_factor, 1))) *
+                            DCTSIZE2 * sizeof(JCOEF);
+        }
+    }
+    const std::uint64_t bandRows = std::uint64_t(std::max(cinfo->max_v_samp_factor, 1)) * DCTSIZE * 4;
+    const std::uint64_t rows = std::uint64_t(cinfo->image_width + 2 * DCTSIZE) *
+                               std::uint64_t(std::max(cinfo->num_components, 1)) * bandRows * 2;
+    return coefficients + rows + (16ull << 20);
+}
+
 struct JpegDecodeState {
     bool headerOnly = false;
     bool exif = false;
@@ -118,8 +141,18 @@ bool RunDecode(const std::uint8_t* data, std::size_t size, JpegDecodeState* st)
     // Every 8 x 8 block costs at least a bit in its first scan.
     if (!PictureSizeAcceptable(cinfo.output_width, cinfo.output_height, outDepth, st->inputBytes, 1024))
         ErrorExit(reinterpret_cast<j_common_ptr>(&cinfo));
-    if (const std::uint64_t limit = CodecPixelLimit())
-        cinfo.mem->max_memory_to_use = long(std::min<std::uint64_t>(limit * 16, 1ull << 40));
+    if (!st->headerOnly) {
+        // The picture and the library's own buffers must fit together: a
+        // progressive file keeps every coefficient of the whole picture until its
+        // last scan, up to twice the size of the picture itself.
+        const std::uint64_t library = JpegLibraryBytes(&cinfo);
+        const std::uint64_t picture = (std::uint64_t(cinfo.output_width) * (outDepth / 8) + 3) / 4 * 4 *
+                                      std::uint64_t(cinfo.output_height);
+        if (!CodecMemoryFits(picture + library))
+            ErrorExit(reinterpret_cast<j_common_ptr>(&cinfo));
+        // Nor may the library take more than was counted for it.
+        cinfo.mem->max_memory_to_use = long(std::min<std::uint64_t>(library, LONG_MAX));
+    }
     if (st->exif)
         st->orientation = ExifOrientation(&cinfo);
     if (st->headerOnly) {
@@ -281,8 +314,10 @@ ImageBuffer DecodeJpeg(const std::uint8_t* data, std::size_t size, const CodecOp
 
 bool EncodeJpeg(const PictureView& picture, const CodecOptions& options, AtomicFile& file)
 {
-    if (picture.width > JPEG_MAX_DIMENSION || picture.height > JPEG_MAX_DIMENSION)
+    if (picture.width > JPEG_MAX_DIMENSION || picture.height > JPEG_MAX_DIMENSION) {
+        errno = EFBIG;  // too large for the format
         return false;
+    }
     JpegEncodeState state;
     state.scratch.resize(std::size_t(picture.width) * 3);
     return RunEncode(&picture, &options, file.Stream(), &state);

@@ -3,6 +3,7 @@
 #include "platform/CodecModule.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -118,7 +119,9 @@ ImageBuffer DecodePcx(const std::uint8_t* d, std::size_t size, const CodecOption
                 for (int c = 0; c < 3; ++c)
                     rgb[3 * k + c] = tailPalette ? d[size - 768 + 3 * k + c] : std::uint8_t(k);
             }
-        } else if (depth == 1 && std::all_of(d + 16, d + 22, [](std::uint8_t b) { return b == 0; })) {
+        } else if (depth == 1) {
+            // One bit in one plane is black and white whatever the header's
+            // palette holds: writers leave anything there.
             count = 2;
             rgb[3] = rgb[4] = rgb[5] = 255;
         } else {
@@ -169,16 +172,20 @@ ImageBuffer DecodePcx(const std::uint8_t* d, std::size_t size, const CodecOption
 
 bool EncodePcx(const PictureView& v, const CodecOptions&, AtomicFile& file)
 {
-    if (v.width > 0x10000 || v.height > 0x10000)
+    if (v.width > 0x10000 || v.height > 0x10000) {
+        errno = EFBIG;  // too large for the format
         return false;
+    }
     // 1 bit: one plane; 4 bits: four bit planes; 8 bits: one byte plane and the
     // trailing palette; true colour: three byte planes (no alpha in PCX).
     const int bits = v.depth <= 4 ? 1 : 8;
     const int planes = v.depth == 4 ? 4 : v.depth > 8 ? 3 : 1;
     std::uint64_t bytesPerLine = (std::uint64_t(v.width) * std::uint64_t(bits) + 7) / 8;
     bytesPerLine += bytesPerLine & 1;
-    if (bytesPerLine > 0xFFFF)
+    if (bytesPerLine > 0xFFFF) {
+        errno = EFBIG;  // too large for the format
         return false;
+    }
     std::uint8_t h[kHeader] = {};
     h[0] = 0x0A;
     h[1] = 5;

@@ -3,6 +3,7 @@
 #include "platform/CodecModule.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -198,8 +199,10 @@ ImageBuffer DecodeTga(const std::uint8_t* d, std::size_t size, const CodecOption
 
 bool EncodeTga(const PictureView& v, const CodecOptions&, AtomicFile& file)
 {
-    if (v.width > 0xFFFF || v.height > 0xFFFF)
+    if (v.width > 0xFFFF || v.height > 0xFFFF) {
+        errno = EFBIG;  // too large for the format
         return false;
+    }
     // Grey scale as grey, other palettes as an 8-bit colour map, true colour as
     // it is with alpha for 32 bits; rows bottom first, as ours are.
     const bool grey = v.depth == 8 && v.IsGreyRamp();

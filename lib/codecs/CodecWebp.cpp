@@ -3,9 +3,12 @@
 #include "platform/CodecModule.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include <webp/decode.h>
+#include <webp/demux.h>
 #include <webp/encode.h>
 
 namespace codec {
@@ -17,12 +20,42 @@ int WriteToFile(const std::uint8_t* data, std::size_t size, const WebPPicture* p
     return static_cast<AtomicFile*>(picture->custom_ptr)->Write(data, size) ? 1 : 0;
 }
 
+// The first frame of an animation, composed on its canvas as a player shows it.
+ImageBuffer DecodeFirstFrame(const std::uint8_t* data, std::size_t size, int width, int height)
+{
+    // The decoder keeps two canvases of its own beside ours.
+    const std::uint64_t canvas = std::uint64_t(width) * std::uint64_t(height) * 4;
+    if (!CodecMemoryFits(3 * canvas + 1024))
+        return {};
+    WebPAnimDecoderOptions options;
+    if (!WebPAnimDecoderOptionsInit(&options))
+        return {};
+    options.color_mode = MODE_BGRA;
+    options.use_threads = 0;
+    const WebPData bytes{data, size};
+    WebPAnimDecoder* decoder = WebPAnimDecoderNew(&bytes, &options);
+    if (!decoder)
+        return {};
+    ImageBuffer out;
+    WebPAnimInfo info;
+    std::uint8_t* frame = nullptr;
+    int timestamp = 0;
+    if (WebPAnimDecoderGetInfo(decoder, &info) && int(info.canvas_width) == width &&
+        int(info.canvas_height) == height && WebPAnimDecoderGetNext(decoder, &frame, &timestamp) && frame) {
+        out = NewTrueColourPicture(width, height, 32);
+        for (int y = 0; out && y < height; ++y)
+            std::memcpy(PictureRow(out, y), frame + std::size_t(y) * std::size_t(width) * 4, std::size_t(width) * 4);
+    }
+    WebPAnimDecoderDelete(decoder);
+    return out ? DropOpaqueAlpha(std::move(out)) : ImageBuffer();
+}
+
 } // namespace
 
 ImageBuffer DecodeWebp(const std::uint8_t* data, std::size_t size, const CodecOptions&, bool headerOnly)
 {
     WebPBitstreamFeatures features;
-    if (size < 12 || WebPGetFeatures(data, size, &features) != VP8_STATUS_OK || features.has_animation)
+    if (size < 12 || WebPGetFeatures(data, size, &features) != VP8_STATUS_OK)
         return {};
     const int depth = features.has_alpha ? 32 : 24;
     // Lossless WebP can code a plain picture in almost no bytes, so only the
@@ -31,6 +64,9 @@ ImageBuffer DecodeWebp(const std::uint8_t* data, std::size_t size, const CodecOp
         return {};
     if (headerOnly)
         return MakeInfoBlock(features.width, features.height, depth);
+    // An animation opens at its first frame, as a GIF does.
+    if (features.has_animation)
+        return DecodeFirstFrame(data, size, features.width, features.height);
     ImageBuffer out = NewTrueColourPicture(features.width, features.height, depth);
     if (!out)
         return out;
@@ -54,8 +90,10 @@ ImageBuffer DecodeWebp(const std::uint8_t* data, std::size_t size, const CodecOp
 
 bool EncodeWebp(const PictureView& v, const CodecOptions& options, AtomicFile& file)
 {
-    if (v.width > WEBP_MAX_DIMENSION || v.height > WEBP_MAX_DIMENSION)
+    if (v.width > WEBP_MAX_DIMENSION || v.height > WEBP_MAX_DIMENSION) {
+        errno = EFBIG;  // too large for the format
         return false;
+    }
     WebPConfig config;
     if (!WebPConfigInit(&config))
         return false;
@@ -64,6 +102,12 @@ bool EncodeWebp(const PictureView& v, const CodecOptions& options, AtomicFile& f
     // program may make them visible again.
     config.exact = config.lossless;
     config.quality = float(options.quality < 0 ? 75 : std::clamp(options.quality, 0, 100));
+    // The library's default lossless method keeps the user waiting half a
+    // minute for an 8000 x 6000 painting; its fastest takes a third of that for
+    // a file of the same size. The quality factor still sets the effort, which
+    // is what a noisy photograph's time depends on.
+    if (config.lossless)
+        config.method = 0;
     if (!WebPValidateConfig(&config))
         return false;
     WebPPicture picture;
@@ -93,6 +137,10 @@ bool EncodeWebp(const PictureView& v, const CodecOptions& options, AtomicFile& f
     picture.writer = WriteToFile;
     picture.custom_ptr = &file;
     const int ok = WebPEncode(&config, &picture);
+    if (!ok && picture.error_code == VP8_ENC_ERROR_OUT_OF_MEMORY)
+        errno = ENOMEM;
+    else if (!ok && picture.error_code != VP8_ENC_ERROR_BAD_WRITE)
+        errno = EFBIG;
     WebPPictureFree(&picture);
     return ok != 0;
 }

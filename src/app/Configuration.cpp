@@ -258,6 +258,8 @@ const ConfigEntry ConfigTable[ConfigTableSize] = {
     {"WebPLossless", Number(&Config.WebPLossless), ConfigOnOff, 146, {}, Default(1u), Limits(0, 1)},
     {"WebPQualityFactor", Number(&Config.WebPQualityFactor), ConfigNumber|ConfigSpin, 147, {}, Default(75u), Limits(1, 100)},
     {"ShowWelcomeWizard", Number(&Config.ShowWelcomeWizard), ConfigOnOff, 0, {}, Default(1u), Limits(0, 1)},
+    {"FitLargePicturesOnOpen", Number(&Config.FitLargePicturesOnOpen), ConfigOnOff, 150, {}, Default(0u), Limits(0, 1)},
+    {"AutosaveSeconds", Number(&Config.AutosaveSeconds), ConfigNumber|ConfigSpin, 151, {}, Default(60u), Limits(0, 3600)},
 };
 
 namespace {

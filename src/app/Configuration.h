@@ -23,7 +23,7 @@ enum ConfigFlag : std::uint32_t {
 };
 
 constexpr int ConfigTextMaximum = 260;
-constexpr int ConfigTableSize = 183;
+constexpr int ConfigTableSize = 185;
 
 struct ConfigChoice {
     const char* text;
@@ -244,6 +244,8 @@ struct ConfigValues {
     std::uint32_t WebPLossless;
     std::uint32_t WebPQualityFactor;
     std::uint32_t ShowWelcomeWizard;
+    std::uint32_t FitLargePicturesOnOpen;  // open a picture too large for the window at a zoom that shows it whole
+    std::uint32_t AutosaveSeconds;  // recovery copies of modified pictures this often; 0 switches them off
 };
 
 extern ConfigValues Config;

@@ -222,6 +222,27 @@ void TamskPaint::BuildMenus()
                 Command(id);
         });
     }
+
+    // Zoom keys for the current task window: the whole picture (never above 100
+    // percent), 100 percent, one step in and one out.
+    using ZoomRule = int (*)(const TamskPaintTask*);
+    const ZoomRule stepIn = [](const TamskPaintTask* t) { return std::min(t->Task().view.zoomIndex + 1, 9); };
+    const std::pair<const char*, ZoomRule> zoomKeys[] = {
+        {"Ctrl+0", [](const TamskPaintTask* t) { return t->FittingZoomIndex(ZoomIndex100); }},
+        {"Ctrl+1", [](const TamskPaintTask*) { return ZoomIndex100; }},
+        {"Ctrl++", stepIn},
+        {"Ctrl+=", stepIn},
+        {"Ctrl+-", [](const TamskPaintTask* t) { return std::max(t->Task().view.zoomIndex - 1, 0); }},
+    };
+    for (const auto& [keys, rule] : zoomKeys) {
+        auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(keys)), this);
+        shortcut->setContext(Qt::ApplicationShortcut);
+        shortcut->setObjectName(QStringLiteral("Accelerator %1").arg(keys));
+        connect(shortcut, &QShortcut::activated, this, [this, rule = rule] {
+            if (TamskPaintTask* task = CurrentTask(); task && task->Task().picture)
+                task->SetZoomIndex(rule(task));
+        });
+    }
 }
 
 void TamskPaint::BuildToolBar()

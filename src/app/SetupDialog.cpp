@@ -36,6 +36,7 @@ const std::map<int, const char*>& SpinTexts()
         {SpinTextOffset + 140, "0,20,10"},  {SpinTextOffset + 149, "16,36,22"},  {SpinTextOffset + 114, "5,100,75"},
         {SpinTextOffset + 135, "6,24,10"},  {SpinTextOffset + 124, "3,32,10"},   {SpinTextOffset + 120, "1,32,1"},
         {SpinTextOffset + 141, "0,10000,800"}, {SpinTextOffset + 147, "1,100,75"},
+        {SpinTextOffset + 151, "0,3600,60"},
     };
     return texts;
 }
@@ -267,6 +268,8 @@ QWidget* SetupDialog::BuildApplicationPage()
 
     fields->addRow("Soft buttons:", Bind(126, new QComboBox));
     fields->addRow("Default view mode:", Bind(103, new QComboBox));
+    fields->addRow(QString(), Bind(150, Check("Fit large pictures to the window when opened")));
+    fields->addRow("Autosave every (seconds, 0 off):", Bind(151, new SetupSpinBox));
 
     auto* theme = new QPushButton("Choose theme...");
     theme->setObjectName(QString::number(ChooseThemeButton));

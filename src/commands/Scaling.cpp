@@ -44,6 +44,12 @@ int BytesPerPixel(int depth)
     return depth == 8 ? 1 : depth == 24 ? 3 : depth == 32 ? 4 : 0;
 }
 
+// How many bands ForEachBand may split work into.
+unsigned BandCount()
+{
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+}
+
 // Runs body(first, last) over [0, count), split across the cores when the work is
 // large enough to pay for the threads. Every item is independent, so the result
 // does not depend on the split. False when a band failed.
@@ -51,7 +57,7 @@ template <typename Body>
 bool ForEachBand(int count, std::uint64_t workPerItem, const Body& body)
 {
     const std::uint64_t work = std::uint64_t(count) * workPerItem;
-    const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    const unsigned cores = BandCount();
     if (work < (1u << 20) || cores == 1 || count < 2)
         return body(0, count);
     const int bands = std::min<int>(int(cores), count);
@@ -91,15 +97,44 @@ struct WeightTable {
     std::vector<double> weights;
 };
 
+// The filter's scale and its reach in source positions for one pass.
+struct PassReach {
+    double scale;
+    double support;
+};
+
+PassReach ReachOf(double factor, double blur, const Filter& filter)
+{
+    PassReach reach{std::max(1.0 / factor, 1.0) * blur, 0.0};
+    reach.support = reach.scale * filter.support;
+    if (reach.support <= 0.5) {
+        reach.support = 0.500001;
+        reach.scale = 1.0;
+    }
+    return reach;
+}
+
+// What BuildWeights reserves: a start, a count and an offset per output position,
+// and room for 2r + 3 weights each.
+std::uint64_t WeightTableBytes(int outputLength, const PassReach& reach)
+{
+    const std::uint64_t perOutput = 2 * sizeof(int) + sizeof(std::size_t) +
+                                    sizeof(double) * std::uint64_t(2 * reach.support + 3);
+    return std::uint64_t(outputLength) * perOutput;
+}
+
+// A picture block of the given size, computed in 64 bits.
+std::uint64_t PictureBytes(std::int64_t width, std::int64_t height, int depth)
+{
+    const std::uint64_t stride = (std::uint64_t(depth) * std::uint64_t(width) + 31) / 32 * 4;
+    return stride * std::uint64_t(height) + 40 + (depth <= 8 ? 4u << depth : 0);
+}
+
 bool BuildWeights(int sourceLength, int outputLength, double factor, double blur, const Filter& filter,
                   WeightTable& table)
 {
-    double scale = std::max(1.0 / factor, 1.0) * blur;
-    double support = scale * filter.support;
-    if (support <= 0.5) {
-        support = 0.500001;
-        scale = 1.0;
-    }
+    const PassReach reach = ReachOf(factor, blur, filter);
+    const double scale = reach.scale, support = reach.support;
     try {
         table.start.resize(std::size_t(outputLength));
         table.count.resize(std::size_t(outputLength));
@@ -305,13 +340,25 @@ ImageBuffer ResamplePicture(const ImageBuffer& picture, int width, int height, d
     if (!bpp)
         return NewLike(picture, width, height);
 
+    // The pass that makes the smaller intermediate picture goes first.
+    const bool verticalFirst = (std::int64_t(shape.height) + height) * width <= (std::int64_t(shape.width) + width) * height;
+
+    // Everything the two passes hold at once must fit before any of it is made:
+    // a size far beyond the picture's would otherwise grow the tables until the
+    // system kills the program.
+    const int verticalWidth = verticalFirst ? shape.width : width;
+    const std::uint64_t needed =
+        WeightTableBytes(width, ReachOf(xFactor, blur, filter)) + WeightTableBytes(height, ReachOf(yFactor, blur, filter)) +
+        (verticalFirst ? PictureBytes(shape.width, height, shape.depth) : PictureBytes(width, shape.height, shape.depth)) +
+        PictureBytes(width, height, shape.depth) +
+        std::uint64_t(verticalWidth) * std::uint64_t(bpp) * sizeof(double) * BandCount();
+    if (!MemoryAvailableFor(needed))
+        return {};
+
     WeightTable horizontal, vertical;
     if (!BuildWeights(shape.width, width, xFactor, blur, filter, horizontal) ||
         !BuildWeights(shape.height, height, yFactor, blur, filter, vertical))
         return {};
-
-    // The pass that makes the smaller intermediate picture goes first.
-    const bool verticalFirst = (std::int64_t(shape.height) + height) * width <= (std::int64_t(shape.width) + width) * height;
     if (verticalFirst) {
         ImageBuffer between = NewLike(picture, shape.width, height);
         ImageBuffer result = NewLike(picture, width, height);
@@ -343,7 +390,11 @@ ImageBuffer ScalePictureFiltered(const ImageBuffer& picture, double horizontalPe
 ImageBuffer ResizePictureNearest(const ImageBuffer& picture, int width, int height)
 {
     PictureShape shape;
-    if (!ShapeOf(picture, shape))
+    if (!ShapeOf(picture, shape) || width < 1 || height < 1)
+        return {};
+    // The column table beside the result: a mono row of two billion pixels takes
+    // a quarter of a gigabyte, its table eight.
+    if (!MemoryAvailableFor(PictureBytes(width, height, shape.depth) + std::uint64_t(width) * sizeof(int)))
         return {};
     ImageBuffer result = NewLike(picture, width, height);
     if (!result)
@@ -471,6 +522,8 @@ ImageBuffer ReduceVertical(const ImageBuffer& picture, int percent)
     std::uint8_t* dst = result.Data();
     const std::size_t rowBytes = std::size_t(shape.width) * std::size_t(bpp);
     std::vector<unsigned> sums;
+    if (!MemoryAvailableFor(std::uint64_t(rowBytes) * sizeof(unsigned)))
+        return {};
     try {
         sums.resize(rowBytes);
     } catch (const std::bad_alloc&) {

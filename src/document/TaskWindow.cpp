@@ -167,6 +167,24 @@ void TamskPaintTask::SetZoomIndex(int index)
         w->setFocus();
 }
 
+int TamskPaintTask::FittingZoomIndex(int ceiling) const
+{
+    if (!task_.picture)
+        return task_.view.zoomIndex;
+    // A window that follows its picture may grow to the workspace's edge.
+    QSize room = viewport()->size();
+    const QMdiSubWindow* sub = SubWindow();
+    if (sub && sub->mdiArea() && Config.AutoAdjustTaskWindow && !sub->isMaximized())
+        room = sub->mdiArea()->viewport()->size() - QSize(sub->x(), sub->y()) - (sub->size() - viewport()->size());
+    for (int i = std::clamp(ceiling, 0, 9); i > 0; --i) {
+        const ViewState at{i, 0, 0};
+        if (ScaleToScreen(at, ImageWidth(task_.picture.Data())) <= room.width() &&
+            ScaleToScreen(at, ImageHeight(task_.picture.Data())) <= room.height())
+            return i;
+    }
+    return 0;
+}
+
 // Window size for a client of the given size, with frame, caption and both bars.
 static QSize OuterSizeFor(const TamskPaintTask* task, QSize client)
 {

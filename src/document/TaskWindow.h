@@ -36,6 +36,9 @@ public:
     void SetZoomIndex(int index);
     // Changes the zoom keeping the picture point under a client point where it is.
     void ZoomAround(int zoomIndex, QPoint client);
+    // The largest zoom step up to ceiling that shows the whole picture in the room the
+    // window has (the smallest step when none does).
+    int FittingZoomIndex(int ceiling) const;
     void UpdateScrollBars(int horizontal = 0, int vertical = 0);
     void SizeTaskWindowToPicture();
     void FitTaskWindow();

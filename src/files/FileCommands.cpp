@@ -77,7 +77,7 @@ bool SaveAs(TamskPaintTask* task)
     if (saved)
         PostWindowMessage(task, MsgClearModified);
     else
-        ShowMessage(task, StrErrorWritingFile);
+        ShowMessageText(task, WriteErrorMessage());
     AddRecentFile(path, -1);
     return saved;
 }
@@ -118,7 +118,7 @@ bool SaveTaskDocument(TamskPaintTask* task, bool askName)
             PostWindowMessage(task, MsgClearModified);
             return true;
         }
-        ShowMessage(task, StrErrorWritingFile);
+        ShowMessageText(task, WriteErrorMessage());
         return false;
     }
     return SaveAs(task);
@@ -133,22 +133,15 @@ TamskPaintTask* OpenPictureFile(TamskPaint* frame, const QString& rawPath, bool 
         ShowPathTooLong(frame);
         return nullptr;
     }
+    // Editing works on 24 bits at most: transparent parts show the paper colour,
+    // and a GIF keeps its palette with the paper in its transparent entry.
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    ImageBuffer picture = ReadImageFile(path);
+    bool memoryError = false;
+    ImageBuffer picture = ReadImageFileForEditing(path, Config.DefaultPaperColour, &memoryError);
     QApplication::restoreOverrideCursor();
     if (!picture) {
-        ShowMessage(frame, StrErrorReadingFile);
+        ShowMessage(frame, memoryError ? StrMemoryError : StrErrorReadingFile);
         return nullptr;
-    }
-    // Editing works on 24 bits at most: the alpha of a 32-bit picture is dropped.
-    int depth = 0;
-    GetImageBufferInfo(picture, nullptr, nullptr, &depth, nullptr);
-    if (depth > 24) {
-        picture = ExpandToTrueColour(picture);
-        if (!picture) {
-            ShowMessage(frame, StrMemoryError);
-            return nullptr;
-        }
     }
     TamskPaintTask* task = frame->CreateTaskWindow(path);
     if (!task)
@@ -157,6 +150,9 @@ TamskPaintTask* OpenPictureFile(TamskPaint* frame, const QString& rawPath, bool 
     AttachPicture(t, std::move(picture));
     t.named = true;
     t.modified = false;
+    // A picture too large for the room at its zoom opens whole when the user asks for it.
+    if (Config.FitLargePicturesOnOpen)
+        t.view.zoomIndex = task->FittingZoomIndex(t.view.zoomIndex);
     task->SizeTaskWindowToPicture();
     task->UpdateScrollBars();
     task->UpdateTitle();

@@ -1,8 +1,23 @@
 #include "files/ImageFiles.h"
 
+#include "app/StringTable.h"
+#include "codecs/CodecCommon.h"
+
 #include <QFile>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
+
+// The reason for the last failed write of each thread.
+thread_local QString lastWriteError;
+
+QString ErrorText(int error)
+{
+    char buffer[256];
+    return QString::fromLocal8Bit(strerror_r(error, buffer, sizeof buffer));
+}
 
 // The text after the last dot of the last path component, or empty.
 QString PathExtension(const QString& path)
@@ -63,13 +78,39 @@ ImageBuffer ReadImageFile(const QString& path, const QString& options)
 
 int WriteImageFile(const QString& path, const ImageBuffer& picture, const QString& options)
 {
+    lastWriteError.clear();
     const int index = CodecForPath(path);
     if (index < 0 || !picture)
         return 0;
-    return CodecTable[std::size_t(index)].write(QFile::encodeName(path).constData(), options.toLatin1().constData(),
-                                                picture) != 0
-               ? 1
-               : 0;
+    errno = 0;
+    if (CodecTable[std::size_t(index)].write(QFile::encodeName(path).constData(), options.toLatin1().constData(),
+                                             picture) != 0)
+        return 1;
+    // The modules leave the cause in errno, as the system calls they make do.
+    if (errno != 0)
+        lastWriteError = ErrorText(errno);
+    return 0;
+}
+
+QString LastWriteError()
+{
+    return lastWriteError;
+}
+
+void ClearLastWriteError()
+{
+    lastWriteError.clear();
+}
+
+QString WriteErrorMessage()
+{
+    const QString message = LoadString(StrErrorWritingFile);
+    return lastWriteError.isEmpty() ? message : message + ": " + lastWriteError;
+}
+
+bool MayReplacePictureFile(const QString& path)
+{
+    return !QFile::exists(path) || codec::MayReplaceFile(QFile::encodeName(path).constData());
 }
 
 ImageBuffer ReadImageFileInformation(const QString& path)

@@ -34,7 +34,16 @@ int CodecForPath(const QString& path);
 ImageBuffer ReadImageFile(const QString& path, const QString& options);
 // 1 when the path's module wrote the picture with the given options
 // ("/Q:75/S:2", "/Q:75/L"), 0 otherwise; the picture stays the caller's.
+// An existing file the user may not write is refused, whatever the module.
 int WriteImageFile(const QString& path, const ImageBuffer& picture, const QString& options);
+// Why the last failed WriteImageFile of this thread failed ("Permission denied"),
+// or empty when it is not known.
+QString LastWriteError();
+void ClearLastWriteError();
+// String 11, "Error writing file", followed by the last write's reason when known.
+QString WriteErrorMessage();
+// True when the file does not exist yet or this user may replace it.
+bool MayReplacePictureFile(const QString& path);
 // The information block (the 40-byte header: width, height, bits) of a file, or none.
 ImageBuffer ReadImageFileInformation(const QString& path);
 
@@ -56,6 +65,15 @@ CodecSettings CodecSettingsFromConfig();
 // Read and write with the options of the configuration.
 ImageBuffer ReadImageFile(const QString& path);
 int WriteImageFile(const QString& path, const ImageBuffer& picture);
+
+// "/P:%u", the option that gives a palette picture's transparent colour the paper
+// colour (0x00BBGGRR) so that it keeps its palette.
+QString PaperOption(std::uint32_t paper);
+// A picture as it opens for editing, read with the options of the configuration:
+// a GIF's transparent colour becomes the paper colour in its palette, any other
+// alpha is flattened over the paper, so the result has 24 bits or fewer. None when
+// the file cannot be read; *memoryError tells a picture read but not flattened.
+ImageBuffer ReadImageFileForEditing(const QString& path, std::uint32_t paper, bool* memoryError = nullptr);
 
 // True when the extension ("png", ".png") or the path's extension is bmp, png, tga or webp.
 bool FormatKeepsAlpha(const QString& pathOrExtension);

@@ -22,3 +22,23 @@ int WriteImageFile(const QString& path, const ImageBuffer& picture)
 {
     return WriteImageFile(path, picture, WriteOptionsFor(path, CodecSettingsFromConfig()));
 }
+
+QString PaperOption(std::uint32_t paper)
+{
+    return QStringLiteral("/P:%1").arg(paper & 0xFFFFFFu);
+}
+
+ImageBuffer ReadImageFileForEditing(const QString& path, std::uint32_t paper, bool* memoryError)
+{
+    if (memoryError)
+        *memoryError = false;
+    ImageBuffer picture = ReadImageFile(path, ReadOptionsFor(path, CodecSettingsFromConfig()) + PaperOption(paper));
+    int depth = 0;
+    if (!picture || !GetImageBufferInfo(picture, nullptr, nullptr, &depth, nullptr) || depth <= 24)
+        return picture;
+    // Editing works on 24 bits at most: what was transparent shows the paper.
+    ImageBuffer flat = FlattenAlpha(picture, paper & 0xFFFFFFu);
+    if (!flat && memoryError)
+        *memoryError = true;
+    return flat;
+}

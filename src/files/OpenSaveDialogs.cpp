@@ -143,7 +143,9 @@ void OpenPictureDialog::ShowPreview(const QString& path)
     }
     const QRect box = preview_->contentsRect();
     const int percent = PreviewScalePercent(box.width(), box.height(), width, height);
-    ImageBuffer flat = ExpandToTrueColour(picture);
+    // Transparent parts show the paper colour, as the picture will open.
+    ImageBuffer flat = depth == 32 ? FlattenAlpha(picture, Config.DefaultPaperColour & 0xFFFFFFu)
+                                   : ExpandToTrueColour(picture);
     picture.Reset();
     preview_->ShowPicture(flat && percent > 0 ? ScalePictureFiltered(flat, percent, percent) : ImageBuffer());
 }

@@ -23,9 +23,12 @@ bool IsUntitledName(const QString& path)
 int SaveDocumentFile(const QString& path, const ImageBuffer& picture, bool createBackups,
                      const std::function<bool()>& proceedWithoutBackup)
 {
+    ClearLastWriteError();
     if (path.isEmpty() || !picture)
         return 0;
-    if (createBackups && QFileInfo(path).isFile()) {
+    // A file the user may not write gets no backup: the write refuses it, and
+    // nothing on disk changes.
+    if (createBackups && QFileInfo(path).isFile() && MayReplacePictureFile(path)) {
         // The previous backup is replaced only by a complete copy.
         if (!CopyFileSafely(path, BackupPathFor(path)) && !(proceedWithoutBackup && proceedWithoutBackup()))
             return 0;

@@ -21,7 +21,7 @@ check "no spaces around =" grep -qx 'DefaultWidth = 1024' <<<"$out"
 check "Default lands on DefaultAntialias" grep -qx 'DefaultAntialias = 0' <<<"$out"
 check "tab ends the value" grep -qx 'OpenPath = a' <<<"$out"
 check "written-only key not read" bash -c '! grep -qx "BuildDate = never" <<<"$0"' "$out"
-check "183 rows" test "$(wc -l <<<"$out")" -eq 183
+check "185 rows" test "$(wc -l <<<"$out")" -eq 185
 
 out="$(show --set UndoLevelMaximum=200 --set MDIClientColor=0x00FF00 --set OpenPath=/x)"
 check "--set clamps" grep -qx 'UndoLevelMaximum = 32' <<<"$out"

@@ -59,10 +59,12 @@ TEST_F(ConfigurationTest, TableRowsAreWellFormed)
             EXPECT_EQ(FindConfigEntryByControl(entry.control), &entry);
         }
     }
-    EXPECT_EQ(keys.size(), 183u);
+    EXPECT_EQ(keys.size(), 185u);
     EXPECT_EQ(writeOnly, 4);
     EXPECT_STREQ(ConfigTable[0].key, "AccentCompensation");
     EXPECT_STREQ(ConfigTable[182].key, "ShowWelcomeWizard");
+    EXPECT_STREQ(ConfigTable[183].key, "FitLargePicturesOnOpen");
+    EXPECT_STREQ(ConfigTable[184].key, "AutosaveSeconds");
     EXPECT_EQ(Config.UndoLevelMaximum, 10u);
     EXPECT_EQ(Config.DefaultFillColour, 0x808080u);
     EXPECT_EQ(Config.StickyWindowTop, 2147483647u);
@@ -88,9 +90,9 @@ TEST_F(ConfigurationTest, WritesTheExactFormat)
     EXPECT_TRUE(text.contains("\r\nColorTableFile = vexley.ccl\r\n"));
     EXPECT_TRUE(text.contains("\r\nDefaultTextureFileName = vexley.fft\r\n"));
     EXPECT_TRUE(text.contains("\r\nDefaultFilterType = \r\n"));
-    EXPECT_TRUE(text.endsWith("\r\nShowWelcomeWizard = 1\r\n"));
-    EXPECT_EQ(text.count("\r\n"), 6 + 183);
-    EXPECT_EQ(text.count('\n'), 6 + 183);
+    EXPECT_TRUE(text.endsWith("\r\nShowWelcomeWizard = 1\r\nFitLargePicturesOnOpen = 0\r\nAutosaveSeconds = 60\r\n"));
+    EXPECT_EQ(text.count("\r\n"), 6 + 185);
+    EXPECT_EQ(text.count('\n'), 6 + 185);
 }
 
 TEST_F(ConfigurationTest, RoundTripIsByteExact)

@@ -38,7 +38,7 @@ private slots:
             ++bound;
             QVERIFY2(sheet.Control(entry.control), entry.key);
         }
-        QCOMPARE(bound, 35);
+        QCOMPARE(bound, 37);
         QCOMPARE(static_cast<QSpinBox*>(sheet.Control(124))->value(), 20);
         QCOMPARE(static_cast<QSpinBox*>(sheet.Control(124))->maximum(), 32);
         QVERIFY(!static_cast<QCheckBox*>(sheet.Control(119))->isChecked());

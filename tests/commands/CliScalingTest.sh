@@ -50,4 +50,10 @@ check "canvas clamps to 1..32760" test "$(info huge.bmp)" = "1 32760 24 0"
 check "scale-percent" test "$(info quarter.bmp)" = "6 38 24 0"
 "$cli" scale-percent mono.bmp q.bmp --horizontal 25 --vertical 25 >/dev/null 2>&1; check "mono refused" test $? -eq 1
 
+# Sizes far beyond the memory end in "Memory error" before anything is made.
+err="$("$cli" resample white.bmp wide.bmp --width 2147483647 --height 1 2>&1 >/dev/null)"
+check "resample beyond the memory" test $? -eq 1
+check "resample says Memory error" grep -q "Memory error" <<<"$err"
+check "no output" test ! -e wide.bmp
+
 exit $((failures > 0))

@@ -8,6 +8,8 @@
 #include <functional>
 #include <vector>
 
+#include <sys/resource.h>
+
 namespace {
 
 using PixelFunction = std::function<std::int64_t(int x, int y)>;
@@ -413,4 +415,21 @@ TEST(ScalePicturePercent, RunsTheHorizontalPassThenTheVertical)
     // Only 8- and 24-bit pictures scale.
     const ImageBuffer mono = Picture(8, 8, 1, [](int, int) { return 1; });
     EXPECT_FALSE(ScalePicturePercent(mono, 25, 25));
+}
+
+// Sizes far beyond the memory are refused before the tables and pictures are made:
+// the process does not grow on the way to "Memory error".
+TEST(Scaling, HugeSizesAreRefusedBeforeAnythingIsAllocated)
+{
+    const auto peakKb = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_maxrss;
+    };
+    const ImageBuffer colour = Picture(1, 1, 24, Varied);
+    const long before = peakKb();
+    EXPECT_FALSE(ResamplePicture(colour, 0x7FFFFFFF, 1));
+    EXPECT_FALSE(ResamplePicture(colour, 1, 0x7FFFFFFF));
+    EXPECT_FALSE(ResamplePicture(colour, 0x7FFFFFFF, 0x7FFFFFFF));
+    EXPECT_LT(peakKb() - before, 64 * 1024);
 }

@@ -33,6 +33,8 @@ expect_info(${FIXTURES}/png/grey.png "16 12 8 1")
 expect_info(${FIXTURES}/png/p16.png "16 12 4 2")
 expect_info(${FIXTURES}/png/mono.png "16 12 1 3")
 expect_info(${FIXTURES}/tga/alpha.tga "16 12 32 0")
+# An animation opens at its first frame (opaque red).
+expect_info(${FIXTURES}/webp/anim.webp "16 12 24 0")
 
 # Alpha stays where the format keeps it and is dropped where it does not.
 convert(${FIXTURES}/png/alpha.png ${WORK}/a.webp)
@@ -63,4 +65,42 @@ endif()
 execute_process(COMMAND ${CLI} convert ${FIXTURES}/png/rgb.png ${WORK}/nofolder/out.png RESULT_VARIABLE rc ERROR_VARIABLE err)
 if(rc EQUAL 0 OR NOT err MATCHES "Error writing file")
   message(FATAL_ERROR "convert into a missing folder: exit ${rc} '${err}'")
+endif()
+
+# A GIF's transparent colour stays alpha where the output keeps it; elsewhere the
+# picture keeps its palette, the paper colour in the transparent entry.
+convert(${FIXTURES}/gif/transparent.gif ${WORK}/t.png)
+expect_info(${WORK}/t.png "16 12 32 0")
+convert(${FIXTURES}/gif/transparent.gif ${WORK}/t.gif)
+expect_info(${WORK}/t.gif "16 12 4 2")
+# Into a format without alpha, transparent parts show the paper colour.
+convert(${FIXTURES}/png/alpha.png ${WORK}/white.pcx)
+convert(${FIXTURES}/png/alpha.png ${WORK}/black.pcx SET DefaultPaperColour=0)
+file(SHA256 ${WORK}/white.pcx white)
+file(SHA256 ${WORK}/black.pcx black)
+if(white STREQUAL black)
+  message(FATAL_ERROR "alpha.png into PCX ignores the paper colour")
+endif()
+
+# A name of 255 bytes, the most the system allows, is written.
+string(REPEAT "n" 251 long)
+convert(${FIXTURES}/png/rgb.png ${WORK}/${long}.png)
+expect_info(${WORK}/${long}.png "16 12 24 0")
+
+# A file the user made read-only is not replaced; the message says why.
+convert(${FIXTURES}/png/rgb.png ${WORK}/locked.png)
+execute_process(COMMAND chmod 444 ${WORK}/locked.png)
+file(SHA256 ${WORK}/locked.png before)
+execute_process(COMMAND ${CLI} convert ${FIXTURES}/png/grey.png ${WORK}/locked.png RESULT_VARIABLE rc ERROR_VARIABLE err)
+file(SHA256 ${WORK}/locked.png after)
+if(NOT rc EQUAL 1 OR NOT err MATCHES "Error writing file: Permission denied" OR NOT before STREQUAL after)
+  message(FATAL_ERROR "convert over a read-only file: exit ${rc} '${err}'")
+endif()
+execute_process(COMMAND chmod 644 ${WORK}/locked.png)
+
+# A named pipe is refused at once instead of waiting for a writer.
+execute_process(COMMAND mkfifo ${WORK}/pipe.png)
+execute_process(COMMAND ${CLI} info ${WORK}/pipe.png TIMEOUT 20 RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_QUIET)
+if(NOT rc EQUAL 1 OR NOT err MATCHES "Error reading file")
+  message(FATAL_ERROR "info of a named pipe: exit ${rc} '${err}'")
 endif()

@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <random>
+
+#include <jpeglib.h>
 
 using namespace codectest;
 
@@ -168,4 +172,59 @@ TEST(CodecDamage, HugeSizesAreRefusedAtOnce)
     jpg[sof + 5] = jpg[sof + 7] = char(0xFD);
     jpg[sof + 6] = jpg[sof + 8] = char(0xE8);
     EXPECT_FALSE(Decode(CodecJpg, jpg));
+}
+
+namespace {
+
+// A 2000 x 2000 JPEG at 4:4:4, baseline or progressive.
+QByteArray MakeJpeg(bool progressive)
+{
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &out, &size);
+    cinfo.image_width = cinfo.image_height = 2000;
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    for (int c = 0; c < 3; ++c)
+        cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
+    if (progressive)
+        jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<unsigned char> row(2000 * 3);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        for (std::size_t k = 0; k < row.size(); ++k)
+            row[k] = static_cast<unsigned char>((k * 7 + cinfo.next_scanline * 3) & 255);
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    const QByteArray bytes(reinterpret_cast<const char*>(out), int(size));
+    jpeg_destroy_compress(&cinfo);
+    std::free(out);
+    return bytes;
+}
+
+} // namespace
+
+// A progressive JPEG keeps every coefficient until its last scan: twice a 24-bit
+// picture's size on top of the picture. The memory check counts it.
+TEST(CodecDamage, ProgressiveJpegCountsTheDecodersBuffer)
+{
+    const QByteArray baseline = MakeJpeg(false), progressive = MakeJpeg(true);
+    // The picture takes 12 MB, the coefficients 24 MB more.
+    codec::SetCodecMemoryLimit(40u << 20);
+    const bool baselineRead = bool(Decode(CodecJpg, baseline));
+    const bool progressiveRead = bool(Decode(CodecJpg, progressive));
+    const bool progressiveInfo = bool(kDecoders[CodecJpg](reinterpret_cast<const std::uint8_t*>(progressive.constData()),
+                                                            std::size_t(progressive.size()), {}, true));
+    codec::SetCodecMemoryLimit(0);
+    EXPECT_TRUE(baselineRead);
+    EXPECT_FALSE(progressiveRead);
+    EXPECT_TRUE(progressiveInfo);
+    EXPECT_TRUE(Decode(CodecJpg, progressive));
 }

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <webp/encode.h>
+#include <webp/mux.h>
 
 using namespace codectest;
 
@@ -291,4 +293,126 @@ TEST(CodecRoundTrip, HandMadeLayouts)
     ASSERT_TRUE(sixteen);
     EXPECT_EQ(Argb(sixteen, 0, 0), 0xFF0000FFu);
     EXPECT_EQ(Argb(sixteen, 1, 0), 0x0000FF00u);
+}
+
+// Opening for editing: transparent parts show the paper colour; a GIF's
+// transparent colour becomes the paper in its own palette.
+TEST(CodecRoundTrip, TransparencyOpensOverThePaper)
+{
+    QTemporaryDir dir;
+    const std::uint32_t paper = 0x00C08040;
+    const ImageBuffer alpha = MakeSample(Sample::Alpha);
+    const ImageBuffer flat = FlattenAlpha(alpha, paper);
+    for (const char* name : {"a.png", "a.bmp", "a.tga", "a.webp"}) {
+        const QString path = dir.filePath(name);
+        ASSERT_EQ(WriteImageFile(path, alpha, "/L"), 1) << name;
+        const ImageBuffer opened = ReadImageFileForEditing(path, paper);
+        ASSERT_TRUE(opened) << name;
+        EXPECT_EQ(ImageDepth(opened.Data()), 24) << name;
+        EXPECT_EQ(MaxDifference(flat, opened, false), 0) << name;
+    }
+    EXPECT_EQ(codec::ParseCodecOptions("/X/P:12615744").paper, 0xC08040);
+    EXPECT_EQ(codec::ParseCodecOptions("/P:16777216").paper, -1);
+    EXPECT_EQ(PaperOption(0xFFC08040), "/P:12615744");
+
+    // Our own GIF of 16 colours with a graphic control extension making entry 3 transparent.
+    const ImageBuffer indexed = MakeSample(Sample::Palette16);
+    ASSERT_EQ(WriteImageFile(dir.filePath("plain.gif"), indexed, ""), 1);
+    const QByteArray gif = ReadBytes(dir.filePath("plain.gif"));
+    const int descriptor = 13 + (3 << ((gif[10] & 7) + 1));
+    ASSERT_EQ(gif[descriptor], ',');
+    const QByteArray control("!\xF9\x04\x01\x00\x00\x03\x00", 8);
+    ASSERT_TRUE(WriteBytes(dir.filePath("clear.gif"), gif.left(descriptor) + control + gif.mid(descriptor)));
+
+    // Read as it is, it keeps the transparency as alpha (convert writes that to PNG).
+    const ImageBuffer withAlpha = ReadImageFile(dir.filePath("clear.gif"), "");
+    ASSERT_TRUE(withAlpha);
+    ASSERT_EQ(ImageDepth(withAlpha.Data()), 32);
+    // Opened, it is the same palette picture with the paper in entry 3.
+    const ImageBuffer opened = ReadImageFileForEditing(dir.filePath("clear.gif"), paper);
+    ASSERT_TRUE(opened);
+    ASSERT_EQ(ImageDepth(opened.Data()), 4);
+    PaletteTriplets expected{}, got{};
+    GetImageBufferInfo(indexed, nullptr, nullptr, nullptr, &expected);
+    GetImageBufferInfo(opened, nullptr, nullptr, nullptr, &got);
+    expected[9] = 0x40;
+    expected[10] = 0x80;
+    expected[11] = 0xC0;
+    EXPECT_EQ(got, expected);
+    int clear = 0;
+    for (int y = 0; y < 23; ++y)
+        for (int x = 0; x < 37; ++x) {
+            const std::int64_t index = GetImagePixel(indexed.Data(), x, y);
+            ASSERT_EQ(GetImagePixel(opened.Data(), x, y), index);
+            const std::uint32_t a = Argb(withAlpha, x, y) >> 24;
+            ASSERT_EQ(a, index == 3 ? 0u : 255u);
+            clear += index == 3;
+        }
+    EXPECT_GT(clear, 0);
+}
+
+// Hand-made files of the kinds other programs write.
+TEST(CodecRoundTrip, AnimatedWebpAndMonoPcx)
+{
+    QTemporaryDir dir;
+    // Two frames of a 6 x 4 animation: red, then blue.
+    WebPAnimEncoderOptions options;
+    ASSERT_TRUE(WebPAnimEncoderOptionsInit(&options));
+    WebPAnimEncoder* encoder = WebPAnimEncoderNew(6, 4, &options);
+    ASSERT_TRUE(encoder);
+    WebPConfig config;
+    ASSERT_TRUE(WebPConfigInit(&config));
+    config.lossless = 1;
+    for (int frame = 0; frame < 2; ++frame) {
+        WebPPicture picture;
+        ASSERT_TRUE(WebPPictureInit(&picture));
+        picture.width = 6;
+        picture.height = 4;
+        picture.use_argb = 1;
+        ASSERT_TRUE(WebPPictureAlloc(&picture));
+        for (int k = 0; k < 24; ++k)
+            picture.argb[k] = frame == 0 ? 0xFFFF0000u : 0xFF0000FFu;
+        ASSERT_TRUE(WebPAnimEncoderAdd(encoder, &picture, frame * 100, &config));
+        WebPPictureFree(&picture);
+    }
+    ASSERT_TRUE(WebPAnimEncoderAdd(encoder, nullptr, 200, nullptr));
+    WebPData data;
+    WebPDataInit(&data);
+    ASSERT_TRUE(WebPAnimEncoderAssemble(encoder, &data));
+    WebPAnimEncoderDelete(encoder);
+    const QByteArray webp(reinterpret_cast<const char*>(data.bytes), int(data.size));
+    WebPDataClear(&data);
+    ASSERT_TRUE(WriteBytes(dir.filePath("anim.webp"), webp));
+    const ImageBuffer first = ReadImageFile(dir.filePath("anim.webp"), "");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(ImageWidth(first.Data()), 6);
+    EXPECT_EQ(ImageHeight(first.Data()), 4);
+    EXPECT_EQ(ImageDepth(first.Data()), 24);
+    EXPECT_EQ(Argb(first, 0, 0), 0xFFFF0000u);
+    EXPECT_EQ(Argb(first, 5, 3), 0xFFFF0000u);
+    const ImageBuffer info = ReadImageFileInformation(dir.filePath("anim.webp"));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(ImageWidth(info.Data()), 6);
+
+    // A 1-bit, 1-plane PCX whose header palette says red and blue is still black and white.
+    QByteArray pcx(128, '\0');
+    pcx[0] = 0x0A;
+    pcx[1] = 5;
+    pcx[2] = 1;
+    pcx[3] = 1;
+    pcx[8] = 7;   // 8 x 2
+    pcx[10] = 1;
+    pcx[16] = char(0xFF);  // entry 0 red
+    pcx[21] = char(0xFF);  // entry 1 blue
+    pcx[65] = 1;
+    pcx[66] = 2;
+    pcx += QByteArray("\x0F\x00\xC1\xF0\x00", 5);
+    ASSERT_TRUE(WriteBytes(dir.filePath("mono.pcx"), pcx));
+    const ImageBuffer mono = ReadImageFile(dir.filePath("mono.pcx"), "");
+    ASSERT_TRUE(mono);
+    ASSERT_EQ(ImageDepth(mono.Data()), 1);
+    EXPECT_EQ(Argb(mono, 0, 0), 0xFF000000u);
+    EXPECT_EQ(Argb(mono, 4, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(Argb(mono, 0, 1), 0xFFFFFFFFu);
+    EXPECT_EQ(ClassifyImageKind(mono), KindMono);
 }

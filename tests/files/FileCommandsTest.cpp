@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -311,7 +312,7 @@ private slots:
         QVERIFY(!frame->close());
         QCOMPARE(texts.size(), 2);
         QVERIFY(texts[0].contains("has not been saved"));
-        QCOMPARE(texts[1], QString("Error writing file"));
+        QCOMPARE(texts[1], QString("Error writing file: No such file or directory"));
         QCOMPARE(frame->TaskWindows().size(), 1);
         QVERIFY(broken->Task().modified);
 
@@ -327,7 +328,7 @@ private slots:
         delete frame;
     }
 
-    void openingDropsAlphaAndRefusesUnreadableFiles()
+    void openingFlattensAlphaOverThePaperAndRefusesUnreadableFiles()
     {
         TamskPaint frame;
         Prepare();
@@ -343,7 +344,8 @@ private slots:
         TamskPaintTask* task = OpenPictureFile(&frame, path, true);
         QVERIFY(task);
         QCOMPARE(ImageDepth(task->Task().picture.Data()), 24);
-        QCOMPARE(PixelOf(task->Task().picture, 3, 2), 0x102030);
+        // Half transparent over the white paper: each channel c * 128 / 255 + 127.
+        QCOMPARE(PixelOf(task->Task().picture, 3, 2), 0x878F97);
         QCOMPARE(task->Task().imageKind, KindTrueColour);
         QVERIFY(task->Task().named);
         QCOMPARE(RecentFiles().size(), std::size_t(1));
@@ -541,6 +543,66 @@ private slots:
                  before);
         QCOMPARE(Config.ImageAttributesDirection, 202u);
         task->Task().modified = false;
+    }
+
+    void zoomKeysAndTheSwitchThatOpensLargePicturesWhole()
+    {
+        TamskPaint frame;
+        Prepare();
+        InstallFileCommands(&frame);
+        frame.resize(1400, 1000);
+        frame.show();
+        const QString large = dir.filePath("large.png"), small = dir.filePath("small.png");
+        QVERIFY(WriteImageFile(large, Filled(3000, 2000, 0x00336699)));
+        QVERIFY(WriteImageFile(small, Filled(60, 40, 0x00336699)));
+        const auto press = [&frame](const char* keys) {
+            auto* shortcut = frame.findChild<QShortcut*>(QStringLiteral("Accelerator %1").arg(keys));
+            QVERIFY2(shortcut, keys);
+            emit shortcut->activated();
+        };
+        const auto zoom = [&frame] { return ZoomTable[std::size_t(frame.CurrentTask()->Task().view.zoomIndex)]; };
+
+        // Off (the default): the picture opens at the default view mode.
+        QVERIFY(OpenPictureFile(&frame, large, false));
+        QCOMPARE(zoom(), 100);
+        // Ctrl+0: the largest step that shows it whole, and the window grows to show it.
+        press("Ctrl+0");
+        const int fitted = zoom();
+        QVERIFY(fitted < 100);
+        QMdiSubWindow* sub = frame.CurrentTask()->SubWindow();
+        const QSize room = frame.Workspace()->viewport()->size() - QSize(sub->x(), sub->y());
+        QVERIFY(3000 * fitted / 100 <= room.width() && 2000 * fitted / 100 <= room.height());
+        const int larger = ZoomTable[std::size_t(frame.CurrentTask()->Task().view.zoomIndex + 1)];
+        QVERIFY(3000 * larger / 100 > room.width() || 2000 * larger / 100 > room.height());
+        QVERIFY(frame.CurrentTask()->Client()->width() >= 3000 * fitted / 100);
+        // Ctrl+plus and Ctrl+minus step, Ctrl+1 returns to 100 percent.
+        press("Ctrl++");
+        QCOMPARE(zoom(), larger);
+        press("Ctrl+-");
+        press("Ctrl+-");
+        QVERIFY(zoom() < fitted);
+        press("Ctrl+1");
+        QCOMPARE(zoom(), 100);
+        auto* list = frame.findChild<QComboBox*>(QString::number(CmdZoomList));
+        QVERIFY(list);
+        QCOMPARE(list->currentIndex(), ZoomIndex100);
+        for (int i = 0; i < 6; ++i)
+            press("Ctrl++");
+        QCOMPARE(zoom(), 1600);
+        // A small picture is never fitted above 100 percent.
+        QVERIFY(OpenPictureFile(&frame, small, false));
+        press("Ctrl++");
+        QCOMPARE(zoom(), 200);
+        press("Ctrl+0");
+        QCOMPARE(zoom(), 100);
+
+        // On: a large picture opens whole, a small one at the default view mode.
+        Config.FitLargePicturesOnOpen = 1;
+        QVERIFY(OpenPictureFile(&frame, large, false));
+        QCOMPARE(zoom(), fitted);
+        Config.DefaultViewMode = 6;
+        QVERIFY(OpenPictureFile(&frame, small, false));
+        QCOMPARE(zoom(), 200);
     }
 
 private:

@@ -263,6 +263,20 @@ TEST_F(FileTest, AWriteThatFailsHalfWayLeavesTheOldFileAndItsBackup)
     EXPECT_EQ(SaveDocumentFile(Path("no/such/folder/x.png"), Noise(2, 2, 1), true, nullptr), 0);
 }
 
+TEST_F(FileTest, AReadOnlyFileIsNeitherBackedUpNorReplaced)
+{
+    const QString path = Path("Picture.png");
+    ASSERT_EQ(SaveDocumentFile(path, Noise(5, 4, 1), false, nullptr), 1);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+    const QByteArray old = ReadAll(path);
+    int asked = 0;
+    EXPECT_EQ(SaveDocumentFile(path, Noise(8, 8, 2), true, [&] { ++asked; return true; }), 0);
+    EXPECT_EQ(WriteErrorMessage(), "Error writing file: Permission denied");
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(ReadAll(path), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Picture.png"});
+}
+
 TEST_F(FileTest, ASaveKilledHalfWayLeavesTheOldFile)
 {
     const QString path = Path("Picture.bmp");

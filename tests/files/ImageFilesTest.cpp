@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <fcntl.h>
+#include <future>
+#include <thread>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -149,8 +153,72 @@ TEST_F(SafeWrite, FailedWriteKeepsTheOldFile)
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
         EXPECT_EQ(result, 0) << path.toStdString();
         EXPECT_EQ(ReadBytes(path), before) << path.toStdString();
-        EXPECT_EQ(Entries().filter(".keep.").size(), 0) << Entries().join(' ').toStdString();
+        EXPECT_EQ(Entries().filter(QRegularExpression("^\\.")).size(), 0) << Entries().join(' ').toStdString();
+        EXPECT_EQ(LastWriteError(), "File too large") << path.toStdString();
     }
+}
+
+TEST_F(SafeWrite, RefusesAFileTheUserMayNotWrite)
+{
+    const ImageBuffer picture = MakeSample(Sample::TrueColour);
+    for (int i = 0; i < CodecCount; ++i) {
+        const QString path = dir.filePath(QString("locked.") + CodecTable[std::size_t(i)].extension);
+        ASSERT_EQ(WriteImageFile(path, MakeSample(Sample::Mono), ""), 1);
+        ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0444), 0);
+        const QByteArray before = ReadBytes(path);
+        // Refused even for the superuser, whom the system would let write it.
+        EXPECT_EQ(WriteImageFile(path, picture, ""), 0) << path.toStdString();
+        EXPECT_EQ(WriteErrorMessage(), "Error writing file: Permission denied");
+        EXPECT_FALSE(MayReplacePictureFile(path));
+        EXPECT_EQ(ReadBytes(path), before);
+        struct stat st {};
+        ASSERT_EQ(stat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0444u);
+    }
+    EXPECT_EQ(Entries().filter(QRegularExpression("^\\.")).size(), 0);
+    // A successful write leaves no reason behind.
+    ASSERT_EQ(WriteImageFile(dir.filePath("free.png"), picture, ""), 1);
+    EXPECT_EQ(WriteErrorMessage(), "Error writing file");
+}
+
+TEST_F(SafeWrite, NamesUpToTheSystemsLimit)
+{
+    const ImageBuffer picture = MakeSample(Sample::Palette16);
+    for (int i = 0; i < CodecCount; ++i) {
+        // 255 bytes with the extension, the most a name may have.
+        const QString ext = CodecTable[std::size_t(i)].extension;
+        const QString path = dir.filePath(QString(254 - ext.size(), QChar('n')) + "." + ext);
+        ASSERT_EQ(WriteImageFile(path, picture, ""), 1) << LastWriteError().toStdString();
+        ASSERT_EQ(WriteImageFile(path, picture, ""), 1);
+        EXPECT_TRUE(ReadImageFile(path, ""));
+    }
+    EXPECT_EQ(WriteImageFile(dir.filePath(QString(252, QChar('n')) + ".png"), picture, ""), 0);
+    EXPECT_EQ(LastWriteError(), "File name too long");
+}
+
+// A named pipe would block the reader until someone writes to it: it is refused at once.
+TEST(CodecTable, NamedPipesAreNotOpened)
+{
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath("pipe.png");
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    std::promise<bool> done;
+    std::future<bool> result = done.get_future();
+    std::thread reader([&] {
+        const bool read = bool(ReadImageFile(pipe, "")) || bool(ReadImageFileInformation(pipe));
+        done.set_value(read);
+    });
+    const bool finished = result.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    // Let a blocked reader go: a writer that closes at once ends each wait.
+    while (result.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+        const int fd = open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            close(fd);
+    }
+    reader.join();
+    EXPECT_TRUE(finished);
+    EXPECT_FALSE(result.get());
+    EXPECT_EQ(WriteImageFile(pipe, MakeSample(Sample::Mono), ""), 0);
 }
 
 TEST_F(SafeWrite, KeepsPermissionsAndFollowsLinks)
