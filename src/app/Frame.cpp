@@ -1,4 +1,5 @@
 #include "app/Frame.h"
+#include "app/HelpWindow.h"
 
 #include "app/Commands.h"
 #include "app/Configuration.h"
@@ -712,10 +713,14 @@ void TamskPaint::Command(int id)
     case CmdArrangeIcons:
         ArrangeIcons();
         break;
+    case CmdContents:
+        ShowHelpTopic(this, "contents");
+        break;
+    case CmdManual:
+        ShowHelpTopic(this, "manual");
+        break;
     case CmdAbout:
     case CmdSystemInformation:
-    case CmdContents:
-    case CmdManual:
     case CmdTipOfTheDay:
         ShowAbout();
         break;
@@ -749,7 +754,7 @@ bool TamskPaint::event(QEvent* e)
         if (m->wParam == 1 && m->lParam && OpenFileHandler)
             OpenFileHandler(this, *reinterpret_cast<const QString*>(m->lParam), false);
         else if (m->wParam == 0)
-            QApplication::beep();  // a tool's help topic: there is no manual to open
+            ShowHelpTopic(this, ToolHelpTopic(static_cast<int>(m->lParam)));  // a tool's help topic
         return true;
     }
     case MsgFocusControl:

@@ -344,6 +344,12 @@ void TamskPaintTask::ZoomAround(int zoomIndex, QPoint client)
 
 void TamskPaintTask::closeEvent(QCloseEvent* e)
 {
+    // Typed text or a floating selection goes into the picture first, so the prompt
+    // knows of it and nothing is lost without a question.
+    if (task_.overlay && CommitOverlayHandler) {
+        CommitOverlayHandler(this);
+        QCoreApplication::sendPostedEvents(this, MsgModified);
+    }
     if (task_.modified) {
         QMessageBox box(QMessageBox::Question, "Message", QString(),
                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);

@@ -1,4 +1,5 @@
 #include "files/NewFileDialog.h"
+#include "app/HelpWindow.h"
 
 #include "app/Configuration.h"
 #include "app/Folders.h"
@@ -108,8 +109,7 @@ NewFileDialog::NewFileDialog(const NewFileRecord& record, QWidget* parent) : QDi
     buttons->button(QDialogButtonBox::Help)->setObjectName("9");
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    // There is no manual to open the "NEW" topic in.
-    connect(buttons, &QDialogButtonBox::helpRequested, this, [] { QApplication::beep(); });
+    connect(buttons, &QDialogButtonBox::helpRequested, this, [this] { ShowHelpTopic(this, "NEW"); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(fields);

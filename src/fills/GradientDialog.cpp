@@ -1,4 +1,5 @@
 #include "fills/GradientDialog.h"
+#include "app/HelpWindow.h"
 
 #include "app/Frame.h"
 #include "dialogs/ColourChooser.h"
@@ -484,8 +485,7 @@ GradientDialog::GradientDialog(const GradientSettings& settings, QWidget* parent
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    // Help topic "GRADIENT": there is no manual to open.
-    connect(buttons, &QDialogButtonBox::helpRequested, this, [] { QApplication::beep(); });
+    connect(buttons, &QDialogButtonBox::helpRequested, this, [this] { ShowHelpTopic(this, "GRADIENT"); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
@@ -596,8 +596,7 @@ GradientLibraryDialog::GradientLibraryDialog(const QString& path, QWidget* paren
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    // Help topic "FOUNTAIN": there is no manual to open.
-    connect(buttons, &QDialogButtonBox::helpRequested, this, [] { QApplication::beep(); });
+    connect(buttons, &QDialogButtonBox::helpRequested, this, [this] { ShowHelpTopic(this, "FOUNTAIN"); });
 
     auto* side = new QVBoxLayout;
     side->addWidget(remove);

@@ -1,4 +1,5 @@
 #include "fills/GridShadowDialogs.h"
+#include "app/HelpWindow.h"
 
 #include "app/Commands.h"
 #include "app/Configuration.h"
@@ -343,8 +344,7 @@ GridDialog::GridDialog(const GridSettings& grid, QWidget* parent) : QDialog(pare
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    // There is no manual to open the "GRID" topic in.
-    connect(buttons, &QDialogButtonBox::helpRequested, this, [] { QApplication::beep(); });
+    connect(buttons, &QDialogButtonBox::helpRequested, this, [this] { ShowHelpTopic(this, "GRID"); });
 
     auto* top = new QHBoxLayout;
     top->addLayout(fields);
@@ -555,8 +555,7 @@ ShadowsDialog::ShadowsDialog(const TaskData& task, QWidget* parent)
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    // There is no manual to open the "SHADOW" topic in.
-    connect(buttons, &QDialogButtonBox::helpRequested, this, [] { QApplication::beep(); });
+    connect(buttons, &QDialogButtonBox::helpRequested, this, [this] { ShowHelpTopic(this, "SHADOW"); });
     layout->addWidget(buttons);
 
     ShowSettings();

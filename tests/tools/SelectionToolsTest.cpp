@@ -13,6 +13,9 @@
 #include <QApplication>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QMessageBox>
+#include <QTimer>
+#include <QAbstractButton>
 #include <QtTest>
 
 namespace {
@@ -143,6 +146,24 @@ private slots:
         box->Command(ToolBrush);
         QCOMPARE(At(12, 12), Red);
         QCOMPARE(At(42, 12), Red);
+    }
+
+    void closingAWindowWithAFloatingCopyAsksFirst()
+    {
+        box->Command(ToolRectSelect);
+        Drag(Client(), Client(), {{10, 10}, {20, 20}}, Qt::AltModifier);
+        Drag(Overlay(), Client(), {{15, 15}, {45, 15}});
+        QVERIFY(!task->Task().modified);  // nothing is in the picture yet
+        QStringList asked;
+        QTimer::singleShot(0, [&asked] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                asked << box->text();
+                box->button(QMessageBox::Cancel)->click();
+            }
+        });
+        QVERIFY(!task->SubWindow()->close());
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(At(42, 12), Red);  // the copy went down before the question
     }
 
     void handlesResizeNoSmallerThanSevenPixelsAndArrowsNudge()
