@@ -115,6 +115,12 @@ bool SetConfigValueFromText(const ConfigEntry& entry, const QString& text, QStri
                 *error = QString("%1: the text is longer than %2 characters").arg(entry.key).arg(ConfigTextMaximum);
             return false;
         }
+        // A line break would start a line of its own in the file: another key's value at the next start.
+        if (text.contains('\n') || text.contains('\r')) {
+            if (error)
+                *error = QString("%1: the configuration file cannot keep a line break in a text").arg(entry.key);
+            return false;
+        }
         *entry.value.text = text;
     } else {
         bool ok = false;
@@ -169,8 +175,10 @@ QByteArray ConfigurationFileText(const QDateTime& when)
     for (const ConfigEntry& entry : ConfigTable) {
         if (entry.flags & (ConfigOnOff | ConfigNumber))
             line(QByteArray(entry.key) + " = " + QByteArray::number(*entry.value.number));
-        else if (entry.flags & ConfigText)
+        else if (entry.flags & ConfigText && !entry.value.text->contains('\n') && !entry.value.text->contains('\r'))
             line(QByteArray(entry.key) + " = " + entry.value.text->toUtf8());
+        else if (entry.flags & ConfigText)
+            line(QByteArray(entry.key) + " = ");  // a text with a line break (a folder's name can hold one) is not kept
     }
     return text;
 }

@@ -215,7 +215,7 @@ QWidget* SetupDialog::BuildFilesPage()
         {107, "Show startup window"},
         {108, "Show tip of the day"},
         {122, "Update defaults"},
-        {148, "Use the Windows thumbnail cache*"},
+        {148, "Use the thumbnail cache*"},
         {115, "Warn before displaying manual"},
     };
     auto* checkGrid = new QGridLayout;
@@ -390,6 +390,10 @@ void SetupDialog::Browse(int id)
         return;
     if (path.size() > ConfigTextMaximum) {
         QMessageBox::warning(this, "Message", QString("The path is longer than %1 characters.").arg(ConfigTextMaximum));
+        return;
+    }
+    if (path.contains('\n') || path.contains('\r')) {
+        QMessageBox::warning(this, "Message", "The path holds a line break, which the configuration file cannot keep.");
         return;
     }
     field->setText(path);

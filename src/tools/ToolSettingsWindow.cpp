@@ -638,7 +638,7 @@ void TamskPaintSettings::BuildPage(int tool)
     };
 
     if (tool != ToolEyedropper && tool != ToolZoom)
-        slider(SettingId::Opacity, 2, 44, 16, "Trans.", "Opaque", "Opacity", 1);
+        slider(SettingId::Opacity, 2, 44, 16, "Trans.", "Opaque", "Opacity");
 
     // Radio buttons: caption, value, name.
     const std::initializer_list<std::tuple<const char*, int, const char*>> shapeRadios = {

@@ -29,6 +29,7 @@ check "--set hex colour" grep -qx 'MDIClientColor = 65280' <<<"$out"
 "$cli" --set undolevelmaximum=5 config show >/dev/null 2>&1; check "lower-case key refused" test $? -eq 2
 "$cli" --set VersionNumber=5 config show >/dev/null 2>&1; check "written-only key refused" test $? -eq 2
 "$cli" --set DefaultWidth=12x config show >/dev/null 2>&1; check "bad number refused" test $? -eq 2
+"$cli" --set $'DocumentFolder=a\nOpenPath=/etc' config show >/dev/null 2>&1; check "line break refused" test $? -eq 2
 
 before="$(cat "$ini")"
 check "show does not write" test "$before" = "$(cat "$ini")"

@@ -106,7 +106,7 @@ private slots:
         QCOMPARE(opacity->value(), 99);
         QCOMPARE(opacity->maximum(), 255);
         QCOMPARE(opacity->tickInterval(), 16);
-        QCOMPARE(Control<QLabel>(settings, 8, "OpacityReadout")->text(), QString("100"));
+        QCOMPARE(Control<QLabel>(settings, 8, "OpacityReadout")->text(), QString("99"));  // the value stored
         auto* soft = Control<QSlider>(settings, 8, "Soft");
         QVERIFY(soft->minimum() == 1 && soft->maximum() == 100 && soft->tickInterval() == 9);
         auto* menu = settings->findChild<QToolButton*>("MenuButton");
