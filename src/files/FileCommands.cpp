@@ -69,16 +69,23 @@ bool SaveAs(TamskPaintTask* task)
             Config.DefaultFileExtension = extension;
     }
     TaskData& t = task->Task();
+    // A write that fails leaves the document under its old name, path and named flag.
+    const QString oldName = t.fileName;
+    const bool wasNamed = t.named;
     t.fileName = path;
-    task->UpdateTitle();
     t.named = true;
     // The chosen name is written even when it looks untitled; the next Save asks again.
     const bool saved = SaveDocument(task) == 1;
-    if (saved)
+    if (saved) {
+        task->UpdateTitle();
         PostWindowMessage(task, MsgClearModified);
-    else
-        ShowMessageText(task, WriteErrorMessage());
-    AddRecentFile(path, -1);
+        AddRecentFile(path, -1);
+    } else {
+        const QString message = WriteErrorMessage();
+        t.fileName = oldName;
+        t.named = wasNamed;
+        ShowMessageText(task, message);
+    }
     return saved;
 }
 
@@ -140,7 +147,8 @@ TamskPaintTask* OpenPictureFile(TamskPaint* frame, const QString& rawPath, bool 
     ImageBuffer picture = ReadImageFileForEditing(path, Config.DefaultPaperColour, &memoryError);
     QApplication::restoreOverrideCursor();
     if (!picture) {
-        ShowMessage(frame, memoryError ? StrMemoryError : StrErrorReadingFile);
+        // The message names the file, so a failure among several opened at once is clear.
+        ShowMessageText(frame, LoadString(memoryError ? StrMemoryError : StrErrorReadingFile) + "\n" + path);
         return nullptr;
     }
     TamskPaintTask* task = frame->CreateTaskWindow(path);
@@ -178,9 +186,7 @@ TamskPaintTask* NewFileCommand(TamskPaint* frame)
     TamskPaintTask* task = frame->CreateTaskWindow(folder);
     if (!task)
         return nullptr;
-    // Making the window takes one number from the untitled counter, so New names its
-    // documents with every second number.
-    frame->UntitledName();
+    // The first new picture is number 1: making the window draws no number here.
     TaskData& t = task->Task();
     const QString path = folder + frame->UntitledName();
     if (path.size() >= MaximumPathLength) {

@@ -8,6 +8,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QTreeView>
+#include <QHeaderView>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -34,6 +36,13 @@ void AddSidePane(QFileDialog* dialog, QWidget* pane)
 {
     if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout()))
         grid->addWidget(pane, 0, grid->columnCount(), grid->rowCount(), 1);
+    // The names take the room the other columns leave, and those show in full.
+    if (auto* details = dialog->findChild<QTreeView*>("treeView")) {
+        QHeaderView* header = details->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
 }
 
 int TypeIndexOf(const QFileDialog* dialog)
@@ -80,9 +89,10 @@ OpenPictureDialog::OpenPictureDialog(QWidget* parent) : QFileDialog(parent)
     setWindowTitle("Open");
     setAcceptMode(QFileDialog::AcceptOpen);
     setFileMode(QFileDialog::ExistingFile);
+    // Opening starts on every picture file; the chosen type is still remembered for saving.
     const QStringList filters = FileDialogFilters();
     setNameFilters(filters);
-    selectNameFilter(filters.value(ClampTypeIndex(Config.ImageFileOpenIndex) - 1));
+    selectNameFilter(filters.last());
     if (!Config.OpenPath.isEmpty() && QFileInfo(Config.OpenPath).isDir())
         setDirectory(Config.OpenPath);
 
@@ -195,6 +205,7 @@ SavePictureDialog::SavePictureDialog(const QString& documentPath, QWidget* paren
     jpegSubsample_ = new QComboBox(pane);
     jpegSubsample_->setObjectName("1514");
     jpegSubsample_->addItems({"4:4:4 Best", "4:2:2 Medium", "4:1:1 Smallest"});
+    jpegSubsample_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     jpegSubsample_->setCurrentIndex(int(std::min<std::uint32_t>(Config.JPEGSubsample, 2)));
     form->addRow("WebP quality factor:", webpQuality_);
     form->addRow(webpLossless_);

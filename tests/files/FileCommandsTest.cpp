@@ -175,7 +175,7 @@ private slots:
         frame.Command(CmdNew);
         TamskPaintTask* task = frame.CurrentTask();
         QVERIFY(task);
-        QCOMPARE(task->Task().fileName, dir.filePath("UntitledPicture2.png"));
+        QCOMPARE(task->Task().fileName, dir.filePath("UntitledPicture1.png"));
         QCOMPARE(task->windowTitle(), QFileInfo(task->Task().fileName).fileName());
         QVERIFY(!task->Task().named);
         QVERIFY(!task->Task().modified);
@@ -250,10 +250,10 @@ private slots:
             QCOMPARE(PixelOf(written, 0, 0), 0x0000FF);
         }
 
-        // The next New takes every second number.
+        // The next New takes the next number.
         OnNextDialog<NewFileDialog>([](NewFileDialog* d) { ClickOk(d); });
         frame.Command(CmdNew);
-        QCOMPARE(frame.CurrentTask()->Task().fileName, dir.filePath("UntitledPicture4.png"));
+        QCOMPARE(frame.CurrentTask()->Task().fileName, dir.filePath("UntitledPicture2.png"));
     }
 
     void saveAsksForANameWhileTheNameLooksUntitled()
@@ -316,6 +316,17 @@ private slots:
         QCOMPARE(frame->TaskWindows().size(), 1);
         QVERIFY(broken->Task().modified);
 
+        // Save As to a name that cannot be written keeps the old name and title.
+        const QString oldName = broken->Task().fileName;
+        AskSaveAsPathHandler = [this](TamskPaintTask*) { return dir.filePath("no such folder/y.png"); };
+        AnswerNextMessage(QMessageBox::Ok, &texts);
+        frame->Command(CmdSaveAs);
+        QVERIFY(texts.last().startsWith("Error writing file"));
+        QCOMPARE(broken->Task().fileName, oldName);
+        QVERIFY(broken->Task().named);
+        QCOMPARE(broken->windowTitle(), QString("x.png*"));
+        AskSaveAsPathHandler = [](TamskPaintTask*) { return QString(); };
+
         // Yes, then Cancel in the Save As dialog: the window stays too.
         broken->Task().named = false;
         AnswerNextMessage(QMessageBox::Yes, nullptr);
@@ -359,7 +370,7 @@ private slots:
         QStringList texts;
         AnswerNextMessage(QMessageBox::Ok, &texts);
         QVERIFY(!OpenPictureFile(&frame, junk, true));
-        QCOMPARE(texts, QStringList{"Error reading file"});
+        QCOMPARE(texts, QStringList{"Error reading file\n" + junk});  // the first line, then the file
         QCOMPARE(frame.TaskWindows().size(), 1);
 
         // A path from the command line opens the same way.
@@ -448,6 +459,7 @@ private slots:
         OpenPictureDialog dialog;
         dialog.resize(900, 500);
         dialog.show();
+        QCOMPARE(dialog.selectedNameFilter(), FileDialogFilters().last());  // every picture file
         dialog.ShowPreview(path);
         QCOMPARE(dialog.Information()->text(), QString("Width: 3\nDepth: 2\nColors: 16,777,216\nAlpha:  NO"));
         QVERIFY(!dialog.PreviewBox()->Shown().isNull());
