@@ -318,6 +318,13 @@ void ClampConfigValue(const ConfigEntry& entry)
     if (!entry.limits.active)
         return;
     std::uint32_t& value = *entry.value.number;
+    // The conversion strategies are a list, not a scale: any value off the list is the first strategy.
+    const QLatin1StringView key(entry.key);
+    if ((key == QLatin1StringView("ToMonoType") || key == QLatin1StringView("ToPaletteType")) &&
+        (value < std::uint32_t(entry.limits.minimum) || value > std::uint32_t(entry.limits.maximum))) {
+        value = entry.builtIn.number;
+        return;
+    }
     if (entry.limits.minimum < 0) {
         const std::int64_t v = static_cast<std::int32_t>(value);
         value = static_cast<std::uint32_t>(static_cast<std::int32_t>(

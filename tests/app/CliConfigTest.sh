@@ -26,6 +26,9 @@ check "185 rows" test "$(wc -l <<<"$out")" -eq 185
 out="$(show --set UndoLevelMaximum=200 --set MDIClientColor=0x00FF00 --set OpenPath=/x)"
 check "--set clamps" grep -qx 'UndoLevelMaximum = 32' <<<"$out"
 check "--set hex colour" grep -qx 'MDIClientColor = 65280' <<<"$out"
+out="$("$cli" --set ToMonoType=999 --set ToPaletteType=7 config show)"
+check "a strategy off the list is the first" grep -qx 'ToMonoType = 101' <<<"$out"
+check "a strategy below the list is the first" grep -qx 'ToPaletteType = 101' <<<"$out"
 "$cli" --set undolevelmaximum=5 config show >/dev/null 2>&1; check "lower-case key refused" test $? -eq 2
 "$cli" --set VersionNumber=5 config show >/dev/null 2>&1; check "written-only key refused" test $? -eq 2
 "$cli" --set DefaultWidth=12x config show >/dev/null 2>&1; check "bad number refused" test $? -eq 2
