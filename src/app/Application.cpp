@@ -6,6 +6,7 @@
 #include "app/Migration.h"
 #include "app/SetupDialog.h"
 #include "dialogs/ColourChooser.h"
+#include "document/Autosave.h"
 #include "exchange/Clipboard.h"
 #include "app/StringTable.h"
 #include "files/FileCommands.h"
@@ -106,5 +107,7 @@ int RunVexley(int argc, char** argv)
     InstallClipboardCommands(&frame);
     InstallGridAndShadowCommands();
     InstallFillStyleCommands();
+    // Recovery copies of modified pictures, and the offer of those a program that died left.
+    InstallAutosave(&frame);
     return app.exec();
 }
