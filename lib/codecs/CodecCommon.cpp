@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -15,6 +16,31 @@
 namespace codec {
 
 namespace {
+
+// The process's file-creation mask, read without changing it: saves run on worker
+// threads, and setting the mask to read it would give a file another thread creates
+// at that instant the wrong mode.
+mode_t ProcessUmask()
+{
+    if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status))
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found)
+            return static_cast<mode_t>(mask & 0777);
+    }
+    // Without /proc: read it once, the first time a file is written.
+    static const mode_t once = [] {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        return mask;
+    }();
+    return once;
+}
+
 
 std::atomic<std::uint64_t> pixelLimit{0};
 std::atomic<std::uint64_t> memoryLimit{0};
@@ -430,9 +456,7 @@ bool AtomicFile::Open(const char* path)
             }
         }
     } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
+        mode = 0666 & ~ProcessUmask();
     }
     if (::fchmod(fd_, mode) != 0)
         return Fail(errno);
