@@ -25,7 +25,7 @@ static int Kind(const CliArgs& args)
     if (args.HasOption("strategy")) {
         bool ok = false;
         strategy = args.Option("strategy").toInt(&ok);
-        const int last = target == "mono" ? MonoRemapped : Palette16Windows;
+        const int last = target == "mono" ? int(MonoRemapped) : int(Palette16Windows);
         if (!ok || strategy < 101 || strategy > last)
             return CliBadUsage(usage);
     }

@@ -399,7 +399,7 @@ void TamskPaint::TaskWindowDestroyed(TamskPaintTask*)
 void TamskPaint::UpdateDocumentCommands()
 {
     TamskPaintTask* task = workspace_ ? CurrentTask() : nullptr;
-    const bool picture = task && task->Task().picture;
+    const bool picture = task && task->Task().picture && !task->Busy();
     if (auto* box = findChild<TamskPaintToolbox*>("TamskPaintToolbox"))
         box->Refresh();
     for (int id : DocumentCommands)
@@ -727,7 +727,7 @@ void TamskPaint::Command(int id)
     default:
         if (frameHandler != FrameCommandHandlers.end()) {
             frameHandler->second(this);
-        } else if (TamskPaintTask* task = CurrentTask()) {
+        } else if (TamskPaintTask* task = CurrentTask(); task && !task->Busy()) {
             // A handler another layer registered comes before the window's own command.
             const auto taskHandler = TaskCommandHandlers.find(id);
             if (taskHandler != TaskCommandHandlers.end())

@@ -9,10 +9,14 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QToolButton>
 #include <qdrawutil.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -130,7 +134,61 @@ TamskPaintStatusBar::TamskPaintStatusBar(TamskPaint* frame) : QStatusBar(frame),
     coordinateField_->setObjectName(QString::number(StatusCoordinateField));
     coordinateField_->setGeometry(209, ChildTop, 220, ChildHeight);
 
+    workText_ = new QLabel(this);
+    workText_->setObjectName("WorkText");
+    workText_->setGeometry(433, ChildTop, 160, ChildHeight);
+    workText_->hide();
+    workBar_ = new QProgressBar(this);
+    workBar_->setObjectName("WorkProgress");
+    workBar_->setGeometry(597, 2, 160, BarHeight - 4);
+    workBar_->setRange(0, 1000);
+    workBar_->setTextVisible(true);
+    workBar_->hide();
+    cancelButton_ = new QPushButton("Cancel", this);
+    cancelButton_->setObjectName("WorkCancel");
+    cancelButton_->setFocusPolicy(Qt::NoFocus);
+    cancelButton_->setGeometry(761, 1, 60, BarHeight - 2);
+    cancelButton_->hide();
+    connect(cancelButton_, &QPushButton::clicked, this, &TamskPaintStatusBar::CancelRequested);
+
     Refresh();
+}
+
+void TamskPaintStatusBar::ShowWork(const QString& text)
+{
+    // The bar shows no text while it cannot say how far the work is: the label says what runs.
+    workText_->setText(text);
+    workText_->setToolTip(text);
+    workText_->show();
+    SetWorkProgress(-1);
+    cancelButton_->setText("Cancel");
+    cancelButton_->setEnabled(true);
+    workBar_->show();
+    cancelButton_->show();
+}
+
+void TamskPaintStatusBar::SetWorkProgress(int permille)
+{
+    // A range of 0 to 0 is the bar's busy look, for work that cannot say how far it is.
+    if (permille < 0) {
+        workBar_->setRange(0, 0);
+        return;
+    }
+    workBar_->setRange(0, 1000);
+    workBar_->setValue(std::clamp(permille, 0, 1000));
+}
+
+void TamskPaintStatusBar::SetWorkCancelling()
+{
+    cancelButton_->setEnabled(false);
+    cancelButton_->setText("Stopping");
+}
+
+void TamskPaintStatusBar::HideWork()
+{
+    workText_->hide();
+    workBar_->hide();
+    cancelButton_->hide();
 }
 
 TamskPaintSwatch* TamskPaintStatusBar::AddSwatch(int id, int x, int width)

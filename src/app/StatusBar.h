@@ -9,6 +9,8 @@
 #include <functional>
 
 class QLabel;
+class QProgressBar;
+class QPushButton;
 class TamskPaint;
 struct TaskData;
 
@@ -44,6 +46,21 @@ public:
     // Shows the current task window's colours and fill style (message 1125).
     void Refresh();
 
+    // Long work on a worker: a progress bar (permille, or -1 while unknown) and a
+    // Cancel button, shown from start to end.
+    void ShowWork(const QString& text);
+    void SetWorkProgress(int permille);
+    // Cancel was pressed: the button waits for the worker to stop.
+    void SetWorkCancelling();
+    void HideWork();
+    QProgressBar* WorkBar() const { return workBar_; }
+    QPushButton* CancelButton() const { return cancelButton_; }
+
+signals:
+    void CancelRequested();
+
+public:
+
     // The fill-type pop-up of the fill swatch comes from the fills layer.
     static inline std::function<void(TamskPaint*, QPoint globalPos)> FillTypeMenuHandler;
 
@@ -60,4 +77,7 @@ private:
     TamskPaintSwatch* fillSwatch_ = nullptr;
     QAbstractButton* smallButton_ = nullptr;
     QLabel* coordinateField_ = nullptr;
+    QLabel* workText_ = nullptr;
+    QProgressBar* workBar_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
 };

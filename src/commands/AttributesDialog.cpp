@@ -1,22 +1,25 @@
 #include "commands/AttributesDialog.h"
+#include "app/HelpWindow.h"
 
 #include "app/Configuration.h"
 #include "app/Frame.h"
+#include "app/LongWork.h"
 #include "app/StringTable.h"
 #include "commands/Scaling.h"
 #include "document/TaskWindow.h"
 #include "files/NewFileDialog.h"
 #include "files/OpenSaveRules.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -88,8 +91,7 @@ AttributesDialog::AttributesDialog(int width, int height, int bitsPerPixel, int 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    // There is no manual to open the "ATTRIBUTES" topic in.
-    connect(buttons, &QDialogButtonBox::helpRequested, this, [] { QApplication::beep(); });
+    connect(buttons, &QDialogButtonBox::helpRequested, this, [this] { ShowHelpTopic(this, "ATTRIBUTES"); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(fields);
@@ -108,9 +110,32 @@ int AttributesDialog::NewHeight() const
     return AttributesSize(QString::number(height_->TypedValue()));
 }
 
+namespace {
+
+// The new canvas replaces the picture, over an undo level pushed whether or not it could be made.
+void TakeCanvas(TamskPaintTask* task, ImageBuffer canvas)
+{
+    TaskData& t = task->Task();
+    PushUndo(t);
+    if (!canvas) {
+        ShowMessage(task, StrMemoryError);
+    } else {
+        t.picture = std::move(canvas);
+        t.modified = true;
+        task->UpdateScrollBars(t.view.scrollX, t.view.scrollY);
+        task->FitTaskWindow();
+        task->PictureChanged();
+    }
+    if (TamskPaint* frame = task->Frame())
+        frame->UpdateDocumentCommands();
+    ReturnToolOverlay(task);
+}
+
+} // namespace
+
 void RunAttributesCommand(TamskPaintTask* task)
 {
-    if (!task || !task->Task().picture)
+    if (!task || !task->Task().picture || task->Busy())
         return;
     std::int32_t width = 0, height = 0;
     int depth = 0;
@@ -124,21 +149,28 @@ void RunAttributesCommand(TamskPaintTask* task)
     TaskData& t = task->Task();
     if (!t.picture)
         return;
-    PushUndo(t);
-    const int newWidth = dialog.NewWidth(), newHeight = dialog.NewHeight();
-    const CanvasOffset offset = AnchorOffset(dialog.Anchor(), width, height, newWidth, newHeight);
-    ImageBuffer canvas = ResizeCanvas(t.picture, newWidth, newHeight, offset.dx, offset.dy, t.paperColour);
-    if (!canvas) {
-        ShowMessage(task, StrMemoryError);
-    } else {
-        t.picture = std::move(canvas);
-        t.modified = true;
-        task->UpdateScrollBars(t.view.scrollX, t.view.scrollY);
-        task->FitTaskWindow();
-        task->PictureChanged();
-    }
     if (Config.UpdateDefaults)
         Config.ImageAttributesDirection = std::uint32_t(dialog.Anchor());
-    if (TamskPaint* frame = task->Frame())
-        frame->UpdateDocumentCommands();
+    const int newWidth = dialog.NewWidth(), newHeight = dialog.NewHeight();
+    const CanvasOffset offset = AnchorOffset(dialog.Anchor(), width, height, newWidth, newHeight);
+    if (!IsLongWork(t.picture) && !IsLongWork(newWidth, newHeight)) {
+        TakeCanvas(task, ResizeCanvas(t.picture, newWidth, newHeight, offset.dx, offset.dy, t.paperColour));
+        return;
+    }
+    // A big canvas is made on a worker; the picture changes, with its undo level, only
+    // when the work was not cancelled.
+    auto canvas = std::make_shared<ImageBuffer>();
+    const ImageBuffer* source = &t.picture;
+    const std::uint32_t paper = t.paperColour;
+    QPointer<TamskPaintTask> guard(task);
+    LongWork::Start(task->Frame(), task, QStringLiteral("Resizing the canvas"),
+                    [canvas, source, newWidth, newHeight, offset, paper](WorkProgress& progress) {
+                        *canvas = ResizeCanvas(*source, newWidth, newHeight, offset.dx, offset.dy, paper, &progress);
+                    },
+                    [canvas, guard](bool cancelled) {
+                        if (cancelled && guard)
+                            ReturnToolOverlay(guard);
+                        else if (guard)
+                            TakeCanvas(guard, std::move(*canvas));
+                    });
 }

@@ -1,7 +1,11 @@
 #include "commands/ConvertDialogs.h"
+#include "app/HelpWindow.h"
 
 #include "app/Configuration.h"
+#include "app/Frame.h"
+#include "app/LongWork.h"
 #include "app/StringTable.h"
+#include "document/TaskWindow.h"
 #include "image/ColourConversion.h"
 
 #include <QApplication>
@@ -12,14 +16,15 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -52,17 +57,6 @@ constexpr StrategyText kPaletteStrategies[] = {
     {Palette16Bayer, "16-color B&ayer dither"},
     {Palette16Windows, "16-color &Windows (remapped)"},
 };
-
-constexpr const char* kMonoHelp =
-    "Error-diffused dither spreads the difference between each pixel and black or white to its neighbours; "
-    "Brightness and Contrast shape the grey levels first.\n\nBayer dither compares each pixel with an ordered 8 x 8 "
-    "pattern of thresholds.\n\nRemapped makes each pixel black or white by its brightness alone.";
-
-constexpr const char* kPaletteHelp =
-    "Quantized palettes are computed from the colours of your picture; the Window fixed variants keep the sixteen "
-    "standard colours in the last sixteen entries. Ortho uses a fixed cube of 256 colours.\n\nDithered conversions "
-    "spread each pixel's colour error to its neighbours; remapped ones take the nearest palette colour; Bayer "
-    "dithers use an ordered 8 x 8 pattern.";
 
 QButtonGroup* AddStrategies(QWidget* owner, QVBoxLayout* layout, const StrategyText* begin, const StrategyText* end,
                             int selected)
@@ -97,16 +91,13 @@ QLabel* NewText(QWidget* owner, const QString& text)
     return label;
 }
 
-QDialogButtonBox* NewButtons(QDialog* dialog, const char* help)
+QDialogButtonBox* NewButtons(QDialog* dialog)
 {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help,
                                          dialog);
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    QObject::connect(buttons, &QDialogButtonBox::helpRequested, dialog, [dialog, help] {
-        QMessageBox box(QMessageBox::Information, "Message", QString::fromUtf8(help), QMessageBox::Ok, dialog);
-        box.exec();
-    });
+    QObject::connect(buttons, &QDialogButtonBox::helpRequested, dialog, [dialog] { ShowHelpTopic(dialog, "CONVERT"); });
     return buttons;
 }
 
@@ -196,7 +187,7 @@ ConvertMonoDialog::ConvertMonoDialog(QWidget* parent, const ImageBuffer& picture
     preview_ = NewPreview(this);
     middle->addWidget(preview_, 0, Qt::AlignTop);
     layout->addLayout(middle);
-    layout->addWidget(NewButtons(this, kMonoHelp));
+    layout->addWidget(NewButtons(this));
 
     connect(strategies_, &QButtonGroup::idClicked, this, [this] { UpdatePreview(); });
     connect(brightness_, &QSpinBox::valueChanged, this, [this] { UpdatePreview(); });
@@ -245,7 +236,7 @@ ConvertPaletteDialog::ConvertPaletteDialog(QWidget* parent, const ImageBuffer& p
     preview_ = NewPreview(this);
     middle->addWidget(preview_, 0, Qt::AlignTop);
     layout->addLayout(middle);
-    layout->addWidget(NewButtons(this, kPaletteHelp));
+    layout->addWidget(NewButtons(this));
 
     connect(strategies_, &QButtonGroup::idClicked, this, [this] { UpdatePreview(); });
     UpdatePreview();
@@ -283,46 +274,121 @@ bool AskPaletteStrategy(QWidget* parent, const ImageBuffer& picture, int* strate
     return true;
 }
 
-ImageBuffer RunConvertCommand(QWidget* parent, const ImageBuffer& picture, int command, bool* cancelled)
+bool AskConvertChoice(QWidget* parent, const ImageBuffer& picture, int command, ConvertChoice* choice)
 {
-    if (cancelled)
-        *cancelled = false;
+    *choice = ConvertChoice{command};
     switch (command) {
-    case 302: {
-        WaitCursor wait;
-        return ExpandToTrueColour(picture);
-    }
-    case 303: {
-        WaitCursor wait;
-        return ConvertToGrey(picture);
-    }
+    case 302:
+    case 303:
+        return true;
     case 304: {
         int strategy = int(Config.ToPaletteType);
-        if (!AskPaletteStrategy(parent, picture, &strategy)) {
-            if (cancelled)
-                *cancelled = true;
-            return {};
-        }
+        if (!AskPaletteStrategy(parent, picture, &strategy))
+            return false;
         Config.ToPaletteType = std::uint32_t(strategy);
-        WaitCursor wait;
-        return ConvertToPaletted(picture, strategy);
+        choice->strategy = strategy;
+        return true;
     }
     case 305: {
         int strategy = int(Config.ToMonoType);
         int brightness = int(Config.DitherBrightness);
         int contrast = int(Config.DitherContrast);
-        if (!AskMonoStrategy(parent, picture, &strategy, &brightness, &contrast)) {
-            if (cancelled)
-                *cancelled = true;
-            return {};
-        }
+        if (!AskMonoStrategy(parent, picture, &strategy, &brightness, &contrast))
+            return false;
         Config.ToMonoType = std::uint32_t(strategy);
         Config.DitherBrightness = std::uint32_t(brightness);
         Config.DitherContrast = std::uint32_t(contrast);
-        WaitCursor wait;
-        return ConvertToMono(picture, strategy, brightness, contrast);
+        *choice = ConvertChoice{command, strategy, brightness, contrast};
+        return true;
     }
+    default:
+        return false;
+    }
+}
+
+ImageBuffer ConvertPicture(const ImageBuffer& picture, const ConvertChoice& choice, WorkProgress* progress)
+{
+    switch (choice.command) {
+    case 302:
+        return ExpandToTrueColour(picture);
+    case 303:
+        return ConvertToGrey(picture, progress);
+    case 304:
+        return ConvertToPaletted(picture, choice.strategy, progress);
+    case 305:
+        return ConvertToMono(picture, choice.strategy, choice.brightness, choice.contrast, progress);
     default:
         return {};
     }
+}
+
+ImageBuffer RunConvertCommand(QWidget* parent, const ImageBuffer& picture, int command, bool* cancelled)
+{
+    ConvertChoice choice;
+    const bool chosen = AskConvertChoice(parent, picture, command, &choice);
+    if (cancelled)
+        *cancelled = !chosen && command >= 302 && command <= 305;
+    if (!chosen)
+        return {};
+    WaitCursor wait;
+    return ConvertPicture(picture, choice);
+}
+
+namespace {
+
+// The result opens as a new untitled document; the source window stays as it was.
+void OpenConverted(TamskPaint* frame, QWidget* owner, ImageBuffer result)
+{
+    if (!result) {
+        ShowMessage(owner ? owner : frame, StrMemoryError);
+        return;
+    }
+    TamskPaintTask* copy = frame->CreateTaskWindow(frame->NewDocumentPath());
+    if (!copy)
+        return;
+    TaskData& t = copy->Task();
+    AttachPicture(t, std::move(result));
+    t.modified = true;
+    copy->UpdateTitle();
+    copy->SizeTaskWindowToPicture();
+    copy->UpdateScrollBars();
+    frame->UpdateDocumentCommands();
+    frame->RefreshStatusBar();
+}
+
+} // namespace
+
+void RunConvertToNewWindow(TamskPaintTask* task, int command)
+{
+    TamskPaint* frame = task ? task->Frame() : nullptr;
+    if (!frame || !task->Task().picture || task->Busy())
+        return;
+    if (TamskPaintTask::CommitOverlayHandler)
+        TamskPaintTask::CommitOverlayHandler(task);
+    const ImageBuffer& picture = task->Task().picture;
+    ConvertChoice choice;
+    if (!AskConvertChoice(task, picture, command, &choice))
+        return;
+    if (!IsLongWork(picture)) {
+        ImageBuffer result;
+        {
+            WaitCursor wait;
+            result = ConvertPicture(picture, choice);
+        }
+        OpenConverted(frame, task, std::move(result));
+        return;
+    }
+    auto result = std::make_shared<ImageBuffer>();
+    // The source document takes no edits until the job has ended.
+    const ImageBuffer* source = &picture;
+    QPointer<TamskPaint> frameGuard(frame);
+    QPointer<TamskPaintTask> taskGuard(task);
+    LongWork::Start(frame, task, QStringLiteral("Converting"),
+                    [result, source, choice](WorkProgress& progress) { *result = ConvertPicture(*source, choice, &progress); },
+                    [result, frameGuard, taskGuard](bool cancelled) {
+                        // A cancelled conversion opens nothing, even when it had finished.
+                        if (cancelled || !frameGuard)
+                            return;
+                        OpenConverted(frameGuard, taskGuard, std::move(*result));
+                    });
 }

@@ -4,12 +4,14 @@
 #pragma once
 
 #include "image/ImageBuffer.h"
+#include "image/WorkProgress.h"
 
 #include <QDialog>
 
 class QButtonGroup;
 class QLabel;
 class QSpinBox;
+class TamskPaintTask;
 
 // Control identifiers of the two dialogs.
 enum ConvertDialogControl : int {
@@ -76,3 +78,22 @@ bool AskPaletteStrategy(QWidget* parent, const ImageBuffer& picture, int* strate
 // cancelled; none with it clear when memory ran out (the caller shows "Memory
 // error"). The source picture is left as it was.
 ImageBuffer RunConvertCommand(QWidget* parent, const ImageBuffer& picture, int command, bool* cancelled);
+
+// A Convert command with its strategy as the dialogs chose it.
+struct ConvertChoice {
+    int command = 0;  // 302 to 305
+    int strategy = 0;
+    int brightness = 0;
+    int contrast = 0;
+};
+// Asks for the strategy where the command has one (from and back into the settings
+// as above); false on Cancel.
+bool AskConvertChoice(QWidget* parent, const ImageBuffer& picture, int command, ConvertChoice* choice);
+// The conversion alone, without windows or settings, for a worker; none when memory ran
+// out or the progress was cancelled.
+ImageBuffer ConvertPicture(const ImageBuffer& picture, const ConvertChoice& choice, WorkProgress* progress = nullptr);
+
+// Commands 302 to 305 on a task window: the result opens in a new untitled window. A big
+// picture is converted on a worker while its document takes no edits; a cancelled
+// conversion opens nothing.
+void RunConvertToNewWindow(TamskPaintTask* task, int command);

@@ -285,7 +285,8 @@ CanvasOffset AnchorOffset(int anchor, int oldWidth, int oldHeight, int newWidth,
     }
 }
 
-ImageBuffer ResizeCanvas(const ImageBuffer& picture, int width, int height, int dx, int dy, std::uint32_t paper)
+ImageBuffer ResizeCanvas(const ImageBuffer& picture, int width, int height, int dx, int dy, std::uint32_t paper,
+                         WorkProgress* progress)
 {
     PictureShape shape;
     if (!ShapeOf(picture, shape))
@@ -312,6 +313,8 @@ ImageBuffer ResizeCanvas(const ImageBuffer& picture, int width, int height, int 
     if (left >= right || top >= bottom)
         return canvas;
     for (int y = top; y < bottom; ++y) {
+        if (WorkStopped(progress, y - top, bottom - top))
+            return {};
         if (bpp) {
             std::memcpy(ImageRowAddress(dst, y + dy) + std::size_t(left + dx) * std::size_t(bpp),
                         ImageRowAddress(src, y) + std::size_t(left) * std::size_t(bpp),

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "image/ImageBuffer.h"
+#include "image/WorkProgress.h"
 
 #include <cstdint>
 
@@ -29,7 +30,9 @@ CanvasOffset AnchorOffset(int anchor, int oldWidth, int oldHeight, int newWidth,
 // A width x height canvas at the picture's depth and palette, filled with the paper
 // colour as the task window holds it (colour value, grey level or palette index), with
 // each old pixel (x, y) at (x + dx, y + dy); pixels that land outside are dropped.
-ImageBuffer ResizeCanvas(const ImageBuffer& picture, int width, int height, int dx, int dy, std::uint32_t paper);
+// A given progress takes the rows copied; once cancelled the result is none.
+ImageBuffer ResizeCanvas(const ImageBuffer& picture, int width, int height, int dx, int dy, std::uint32_t paper,
+                         WorkProgress* progress = nullptr);
 
 // Filtered two-pass resampling for 24-bit and 8-bit pictures: Mitchell when the area
 // grows, Lanczos (3 lobes) otherwise, weights normalised. Other depths get a picture of

@@ -5,7 +5,6 @@
 #include "app/Frame.h"
 #include "app/Messages.h"
 #include "app/StringTable.h"
-#include "commands/ConvertDialogs.h"
 #include "dialogs/ColourChooser.h"
 #include "dialogs/GreyLevelChooser.h"
 #include "dialogs/PaletteChooser.h"
@@ -40,6 +39,9 @@ TamskPaintTask::TamskPaintTask(TamskPaint* frame, QWidget* parent) : QAbstractSc
 
 TamskPaintTask::~TamskPaintTask()
 {
+    // A worker still reading the picture stops before the record goes.
+    if (stopWork_)
+        stopWork_();
     // The overlay is a child of the client area and goes with it; the record's
     // pictures and undo levels are freed with the record.
     ClearUndo(task_.undo);
@@ -83,6 +85,13 @@ void TamskPaintTask::UpdateTitle()
         sub->setWindowTitle(title);
         sub->setToolTip(task_.fileName);
     }
+}
+
+void TamskPaintTask::SetBusy(bool busy, std::function<void()> stopWork)
+{
+    busy_ = busy;
+    stopWork_ = busy ? std::move(stopWork) : std::function<void()>();
+    NotifyStateChanged();
 }
 
 void TamskPaintTask::SetCaption(const QString& caption)
@@ -300,6 +309,8 @@ void TamskPaintTask::mouseMoveEvent(QMouseEvent* e)
 
 void TamskPaintTask::mousePressEvent(QMouseEvent* e)
 {
+    if (busy_)
+        return;
     if (e->button() == Qt::LeftButton && PressHandler) {
         PressHandler(this, e);
         return;
@@ -344,6 +355,10 @@ void TamskPaintTask::ZoomAround(int zoomIndex, QPoint client)
 
 void TamskPaintTask::closeEvent(QCloseEvent* e)
 {
+    if (busy_) {
+        e->ignore();
+        return;
+    }
     // Typed text or a floating selection goes into the picture first, so the prompt
     // knows of it and nothing is lost without a question.
     if (task_.overlay && CommitOverlayHandler) {
@@ -485,33 +500,6 @@ bool TamskPaintTask::Duplicate()
     return true;
 }
 
-void TamskPaintTask::ConvertToNewWindow(int id)
-{
-    if (!task_.picture || !frame_)
-        return;
-    if (CommitOverlayHandler)
-        CommitOverlayHandler(this);
-    bool cancelled = false;
-    ImageBuffer result = RunConvertCommand(this, task_.picture, id, &cancelled);
-    if (!result) {
-        if (!cancelled)
-            ShowMessage(this, StrMemoryError);
-        return;
-    }
-    // The result opens as a new untitled document; this window stays as it was.
-    TamskPaintTask* copy = frame_->CreateTaskWindow(frame_->NewDocumentPath());
-    if (!copy)
-        return;
-    TaskData& t = copy->Task();
-    AttachPicture(t, std::move(result));
-    t.modified = true;
-    copy->UpdateTitle();
-    copy->SizeTaskWindowToPicture();
-    copy->UpdateScrollBars();
-    frame_->UpdateDocumentCommands();
-    frame_->RefreshStatusBar();
-}
-
 void TamskPaintTask::ChooseTaskColour(int id)
 {
     if (!task_.picture)
@@ -554,6 +542,8 @@ bool TamskPaintTask::Command(int id)
         SetZoomIndex(id - CmdZoomStep0);
         return true;
     }
+    if (busy_)
+        return true;
     switch (id) {
     case CmdUndo:
         Undo();
@@ -588,12 +578,6 @@ bool TamskPaintTask::Command(int id)
         // it is consumed.
         if (frame_ && HasSelectionHandler && HasSelectionHandler(this))
             frame_->Command(CmdClear);
-        return true;
-    case CmdToTrueColour:
-    case CmdToGreyscale:
-    case CmdToPaletted:
-    case CmdToMono:
-        ConvertToNewWindow(id);
         return true;
     case CmdColourPaint:
     case CmdColourFill:

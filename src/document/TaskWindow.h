@@ -63,6 +63,11 @@ public:
     void NotifyStateChanged();
     // A name to show instead of the file's until the document is saved under one.
     void SetCaption(const QString& caption);
+    // While long work on a worker reads or replaces the picture, the document takes no
+    // presses or commands and does not close; stopWork stops that work and waits for it,
+    // and runs if the window goes before the work has ended.
+    bool Busy() const { return busy_; }
+    void SetBusy(bool busy, std::function<void()> stopWork = {});
 
 signals:
     void StateChanged();
@@ -93,8 +98,6 @@ private:
     bool Duplicate();
     // The colour swatches 501 to 503: ask for the colour in the picture's terms.
     void ChooseTaskColour(int id);
-    // Converts the picture (302 to 305) into a new untitled window.
-    void ConvertToNewWindow(int id);
     void ToggleGrid();
     void StepThroughUndo(bool forward);
 
@@ -102,4 +105,6 @@ private:
     TaskData task_;
     QString caption_;
     bool updatingScrollBars_ = false;
+    bool busy_ = false;
+    std::function<void()> stopWork_;
 };

@@ -3,9 +3,11 @@
 #include "app/Commands.h"
 #include "app/Configuration.h"
 #include "app/Frame.h"
+#include "app/LongWork.h"
 #include "app/Messages.h"
 #include "app/StringTable.h"
 #include "commands/AttributesDialog.h"
+#include "commands/ConvertDialogs.h"
 #include "document/TaskWindow.h"
 #include "files/ImageFiles.h"
 #include "files/NewFileDialog.h"
@@ -20,6 +22,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QPointer>
+
+#include <memory>
 
 std::function<QString(TamskPaintTask*)> AskSaveAsPathHandler = [](TamskPaintTask* task) {
     return AskSavePicturePath(task, task->Task().fileName);
@@ -53,7 +58,103 @@ void CloseNewWindow(TamskPaintTask* task)
         sub->close();
 }
 
-bool SaveAs(TamskPaintTask* task)
+// What a save does once its write has ended, here or on a worker.
+struct SaveFollowUp {
+    bool saveAs = false;
+    QString oldName;  // Save As: the name a failed or cancelled write goes back to
+    bool wasNamed = false;
+};
+
+// A big picture is written on a worker: in the background for the Save commands, waited
+// for where the caller needs the result (the close prompt).
+enum class SaveMode { Background, Wait };
+
+bool FinishSave(TamskPaintTask* task, SaveOutcome outcome, const QString& message, const SaveFollowUp& f)
+{
+    ReturnToolOverlay(task);
+    TaskData& t = task->Task();
+    if (outcome == SaveOutcome::Saved) {
+        if (f.saveAs) {
+            task->UpdateTitle();
+            AddRecentFile(t.fileName, -1);
+        }
+        PostWindowMessage(task, MsgClearModified);
+        return true;
+    }
+    // A write that fails or is cancelled leaves the document under its old name, path and named flag.
+    if (f.saveAs) {
+        t.fileName = f.oldName;
+        t.named = f.wasNamed;
+    }
+    if (outcome != SaveOutcome::Cancelled)
+        ShowMessageText(task, message);
+    return false;
+}
+
+bool AskToProceedWithoutBackup(QWidget* owner)
+{
+    QMessageBox box(QMessageBox::Warning, "Message", LoadString(StrBackupFailed).replace("\r\n", "\n"),
+                    QMessageBox::Yes | QMessageBox::No, owner);
+    return box.exec() == QMessageBox::Yes;
+}
+
+// A big picture is written on a worker: to a new file that replaces the old one only when
+// the save was not cancelled, so Cancel leaves every file as it was.
+bool SaveOnWorker(TamskPaintTask* task, const SaveFollowUp& f, SaveMode mode, bool backups)
+{
+    TaskData& t = task->Task();
+    const QString path = t.fileName;
+    const QString options = WriteOptionsFor(path, CodecSettingsFromConfig());
+    struct Result {
+        SaveOutcome outcome = SaveOutcome::Failed;
+        QString message;
+    };
+    auto result = std::make_shared<Result>();
+    // The document takes no edits and does not close until the job has ended.
+    const ImageBuffer* picture = &t.picture;
+    LongWork::Job job = [result, path, options, picture, backups](WorkProgress& progress) {
+        result->outcome = SaveDocumentFileCancellable(path, *picture, options, backups, &progress);
+        // Why a write failed is known on the thread that wrote.
+        if (result->outcome == SaveOutcome::Failed)
+            result->message = WriteErrorMessage();
+    };
+    QPointer<TamskPaintTask> guard(task);
+    const auto finish = [guard, result, f, mode]() -> bool {
+        if (!guard)
+            return false;
+        if (TamskPaint* frame = guard->Frame())
+            frame->SetStatusText(StatusCoordinateField, QString());
+        if (result->outcome == SaveOutcome::BackupFailed) {
+            if (AskToProceedWithoutBackup(guard))
+                return SaveOnWorker(guard, f, mode, false);
+            return FinishSave(guard, SaveOutcome::Failed, LoadString(StrErrorWritingFile), f);
+        }
+        return FinishSave(guard, result->outcome, result->message, f);
+    };
+    const QString text = QStringLiteral("Saving %1").arg(QFileInfo(path).fileName());
+    if (mode == SaveMode::Wait) {
+        if (!LongWork::RunAndWait(task->Frame(), task, text, job) && result->outcome != SaveOutcome::Saved)
+            result->outcome = SaveOutcome::Cancelled;
+        return finish();
+    }
+    if (!LongWork::Start(task->Frame(), task, text, job, [finish](bool) { finish(); }))
+        return FinishSave(task, SaveOutcome::Cancelled, QString(), f);
+    // Started: the result comes later.
+    return true;
+}
+
+// Writes the document to its file: at once for a small picture, otherwise on a worker.
+bool WriteDocument(TamskPaintTask* task, const SaveFollowUp& f, SaveMode mode)
+{
+    if (!IsLongWork(task->Task().picture)) {
+        const bool saved = SaveDocument(task) == 1;
+        return FinishSave(task, saved ? SaveOutcome::Saved : SaveOutcome::Failed, saved ? QString() : WriteErrorMessage(),
+                          f);
+    }
+    return SaveOnWorker(task, f, mode, Config.CreateBackups != 0);
+}
+
+bool SaveAs(TamskPaintTask* task, SaveMode mode)
 {
     const QString path = AskSaveAsPathHandler ? AskSaveAsPathHandler(task) : QString();
     if (path.isEmpty())
@@ -69,50 +170,16 @@ bool SaveAs(TamskPaintTask* task)
             Config.DefaultFileExtension = extension;
     }
     TaskData& t = task->Task();
-    // A write that fails leaves the document under its old name, path and named flag.
-    const QString oldName = t.fileName;
-    const bool wasNamed = t.named;
+    const SaveFollowUp f{true, t.fileName, t.named};
     t.fileName = path;
     t.named = true;
     // The chosen name is written even when it looks untitled; the next Save asks again.
-    const bool saved = SaveDocument(task) == 1;
-    if (saved) {
-        task->UpdateTitle();
-        PostWindowMessage(task, MsgClearModified);
-        AddRecentFile(path, -1);
-    } else {
-        const QString message = WriteErrorMessage();
-        t.fileName = oldName;
-        t.named = wasNamed;
-        ShowMessageText(task, message);
-    }
-    return saved;
+    return WriteDocument(task, f, mode);
 }
 
-} // namespace
-
-int SaveDocument(TamskPaintTask* task)
+bool SaveTask(TamskPaintTask* task, bool askName, SaveMode mode)
 {
-    TaskData& t = task->Task();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto askToProceed = [task] {
-        QApplication::restoreOverrideCursor();
-        QMessageBox box(QMessageBox::Warning, "Message", LoadString(StrBackupFailed).replace("\r\n", "\n"),
-                        QMessageBox::Yes | QMessageBox::No, task);
-        const bool proceed = box.exec() == QMessageBox::Yes;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        return proceed;
-    };
-    const int result = SaveDocumentFile(t.fileName, t.picture, Config.CreateBackups != 0, askToProceed);
-    QApplication::restoreOverrideCursor();
-    if (TamskPaint* frame = task->Frame())
-        frame->SetStatusText(StatusCoordinateField, QString());
-    return result;
-}
-
-bool SaveTaskDocument(TamskPaintTask* task, bool askName)
-{
-    if (!task)
+    if (!task || task->Busy())
         return false;
     // The close prompt comes here without the Save command's overlay commit.
     if (TamskPaintTask::CommitOverlayHandler)
@@ -120,37 +187,14 @@ bool SaveTaskDocument(TamskPaintTask* task, bool askName)
     TaskData& t = task->Task();
     if (!t.picture)
         return false;
-    if (!askName && t.named && !IsUntitledName(t.fileName)) {
-        if (SaveDocument(task) == 1) {
-            PostWindowMessage(task, MsgClearModified);
-            return true;
-        }
-        ShowMessageText(task, WriteErrorMessage());
-        return false;
-    }
-    return SaveAs(task);
+    if (!askName && t.named && !IsUntitledName(t.fileName))
+        return WriteDocument(task, SaveFollowUp{}, mode);
+    return SaveAs(task, mode);
 }
 
-TamskPaintTask* OpenPictureFile(TamskPaint* frame, const QString& rawPath, bool addToRecent)
+// The tail of an open, once the picture is read: its window.
+TamskPaintTask* ShowOpenedPicture(TamskPaint* frame, const QString& path, ImageBuffer picture, bool addToRecent)
 {
-    if (!frame || rawPath.isEmpty())
-        return nullptr;
-    const QString path = QFileInfo(rawPath).absoluteFilePath();
-    if (path.size() >= MaximumPathLength) {
-        ShowPathTooLong(frame);
-        return nullptr;
-    }
-    // Editing works on 24 bits at most: transparent parts show the paper colour,
-    // and a GIF keeps its palette with the paper in its transparent entry.
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    bool memoryError = false;
-    ImageBuffer picture = ReadImageFileForEditing(path, Config.DefaultPaperColour, &memoryError);
-    QApplication::restoreOverrideCursor();
-    if (!picture) {
-        // The message names the file, so a failure among several opened at once is clear.
-        ShowMessageText(frame, LoadString(memoryError ? StrMemoryError : StrErrorReadingFile) + "\n" + path);
-        return nullptr;
-    }
     TamskPaintTask* task = frame->CreateTaskWindow(path);
     if (!task)
         return nullptr;
@@ -169,6 +213,98 @@ TamskPaintTask* OpenPictureFile(TamskPaint* frame, const QString& rawPath, bool 
     Activated(frame, task);
     task->PictureChanged();
     return task;
+}
+
+void ShowReadError(TamskPaint* frame, const QString& path, bool memoryError)
+{
+    // The message names the file, so a failure among several opened at once is clear.
+    ShowMessageText(frame, LoadString(memoryError ? StrMemoryError : StrErrorReadingFile) + "\n" + path);
+}
+
+} // namespace
+
+int SaveDocument(TamskPaintTask* task)
+{
+    TaskData& t = task->Task();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto askToProceed = [task] {
+        QApplication::restoreOverrideCursor();
+        const bool proceed = AskToProceedWithoutBackup(task);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        return proceed;
+    };
+    const int result = SaveDocumentFile(t.fileName, t.picture, Config.CreateBackups != 0, askToProceed);
+    QApplication::restoreOverrideCursor();
+    if (TamskPaint* frame = task->Frame())
+        frame->SetStatusText(StatusCoordinateField, QString());
+    return result;
+}
+
+bool SaveTaskDocument(TamskPaintTask* task, bool askName)
+{
+    return SaveTask(task, askName, SaveMode::Wait);
+}
+
+bool SaveTaskDocumentLater(TamskPaintTask* task, bool askName)
+{
+    return SaveTask(task, askName, SaveMode::Background);
+}
+
+TamskPaintTask* OpenPictureFile(TamskPaint* frame, const QString& rawPath, bool addToRecent)
+{
+    if (!frame || rawPath.isEmpty())
+        return nullptr;
+    const QString path = QFileInfo(rawPath).absoluteFilePath();
+    if (path.size() >= MaximumPathLength) {
+        ShowPathTooLong(frame);
+        return nullptr;
+    }
+    // Editing works on 24 bits at most: transparent parts show the paper colour,
+    // and a GIF keeps its palette with the paper in its transparent entry.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    bool memoryError = false;
+    ImageBuffer picture = ReadImageFileForEditing(path, Config.DefaultPaperColour, &memoryError);
+    QApplication::restoreOverrideCursor();
+    if (!picture) {
+        ShowReadError(frame, path, memoryError);
+        return nullptr;
+    }
+    return ShowOpenedPicture(frame, path, std::move(picture), addToRecent);
+}
+
+TamskPaintTask* OpenPictureFileLater(TamskPaint* frame, const QString& rawPath, bool addToRecent)
+{
+    if (!frame || rawPath.isEmpty())
+        return nullptr;
+    const QString path = QFileInfo(rawPath).absoluteFilePath();
+    std::int32_t width = 0, height = 0;
+    const ImageBuffer information = path.size() < MaximumPathLength ? ReadImageFileInformation(path) : ImageBuffer();
+    if (!information || !GetImageBufferInfo(information, &width, &height, nullptr, nullptr) ||
+        !IsLongWork(width, height))
+        return OpenPictureFile(frame, rawPath, addToRecent);
+    struct Result {
+        ImageBuffer picture;
+        bool memoryError = false;
+    };
+    auto result = std::make_shared<Result>();
+    const std::uint32_t paper = Config.DefaultPaperColour;
+    const CodecSettings settings = CodecSettingsFromConfig();
+    // Editing works on 24 bits at most, as for a small picture.
+    LongWork::Job job = [result, path, paper, settings](WorkProgress&) {
+        result->picture = ReadImageFileForEditing(path, paper, settings, &result->memoryError);
+    };
+    QPointer<TamskPaint> guard(frame);
+    LongWork::Start(frame, nullptr, QStringLiteral("Opening %1").arg(QFileInfo(path).fileName()), job,
+                    [guard, result, path, addToRecent](bool cancelled) {
+                        // A cancelled open opens nothing.
+                        if (cancelled || !guard)
+                            return;
+                        if (!result->picture)
+                            ShowReadError(guard, path, result->memoryError);
+                        else
+                            ShowOpenedPicture(guard, path, std::move(result->picture), addToRecent);
+                    });
+    return nullptr;
 }
 
 TamskPaintTask* NewFileCommand(TamskPaint* frame)
@@ -216,11 +352,16 @@ TamskPaintTask* NewFileCommand(TamskPaint* frame)
 void InstallFileCommands(TamskPaint* frame)
 {
     TamskPaint::NewFileHandler = [](TamskPaint* f) { NewFileCommand(f); };
-    TamskPaint::OpenFileHandler = OpenPictureFile;
+    TamskPaint::OpenFileHandler = OpenPictureFileLater;
     TamskPaint::AskOpenPathHandler = [](TamskPaint* f) { return AskOpenPicturePath(f); };
     TamskPaint::RecentFileHandler = SelectRecentFile;
     TamskPaintTask::SaveHandler = SaveTaskDocument;
     TamskPaint::TaskCommandHandlers[CmdAttributes] = RunAttributesCommand;
+    // The commands save big pictures on a worker; the close prompt waits for its save.
+    TamskPaint::TaskCommandHandlers[CmdSave] = [](TamskPaintTask* task) { SaveTaskDocumentLater(task, false); };
+    TamskPaint::TaskCommandHandlers[CmdSaveAs] = [](TamskPaintTask* task) { SaveTaskDocumentLater(task, true); };
+    for (int id : {CmdToTrueColour, CmdToGreyscale, CmdToPaletted, CmdToMono})
+        TamskPaint::TaskCommandHandlers[id] = [id](TamskPaintTask* task) { RunConvertToNewWindow(task, id); };
     if (!frame)
         return;
     LoadRecentFiles(frame);

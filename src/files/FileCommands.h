@@ -16,8 +16,15 @@ TamskPaintTask* NewFileCommand(TamskPaint* frame);
 // Opens a picture file as a new named document; null when it could not be opened
 // (the message has been shown).
 TamskPaintTask* OpenPictureFile(TamskPaint* frame, const QString& path, bool addToRecent);
-// Save (askName false) and Save As (askName true); false when the save failed or was cancelled.
+// The same for the Open command: a big picture is read on a worker and its window comes
+// when the read has ended (null here); a cancelled read opens nothing.
+TamskPaintTask* OpenPictureFileLater(TamskPaint* frame, const QString& path, bool addToRecent);
+// Save (askName false) and Save As (askName true); false when the save failed or was
+// cancelled. A big picture is written on a worker, waited for with the windows painting.
 bool SaveTaskDocument(TamskPaintTask* task, bool askName);
+// The same for the Save commands: a big picture's write runs on a worker and ends later
+// (true when it started); the document takes no edits until then.
+bool SaveTaskDocumentLater(TamskPaintTask* task, bool askName);
 // Writes the document to its file with a backup of the old one: 1 on success.
 int SaveDocument(TamskPaintTask* task);
 

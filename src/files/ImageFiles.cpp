@@ -102,6 +102,11 @@ void ClearLastWriteError()
     lastWriteError.clear();
 }
 
+void SetLastWriteError(int error)
+{
+    lastWriteError = error != 0 ? ErrorText(error) : QString();
+}
+
 QString WriteErrorMessage()
 {
     const QString message = LoadString(StrErrorWritingFile);

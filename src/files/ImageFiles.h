@@ -40,6 +40,8 @@ int WriteImageFile(const QString& path, const ImageBuffer& picture, const QStrin
 // or empty when it is not known.
 QString LastWriteError();
 void ClearLastWriteError();
+// Sets this thread's reason from an errno value, for writes made outside WriteImageFile.
+void SetLastWriteError(int error);
 // String 11, "Error writing file", followed by the last write's reason when known.
 QString WriteErrorMessage();
 // True when the file does not exist yet or this user may replace it.
@@ -74,6 +76,9 @@ QString PaperOption(std::uint32_t paper);
 // alpha is flattened over the paper, so the result has 24 bits or fewer. None when
 // the file cannot be read; *memoryError tells a picture read but not flattened.
 ImageBuffer ReadImageFileForEditing(const QString& path, std::uint32_t paper, bool* memoryError = nullptr);
+// The same with the given settings, for a worker that does not read the configuration.
+ImageBuffer ReadImageFileForEditing(const QString& path, std::uint32_t paper, const CodecSettings& settings,
+                                    bool* memoryError = nullptr);
 
 // True when the extension ("png", ".png") or the path's extension is bmp, png, tga or webp.
 bool FormatKeepsAlpha(const QString& pathOrExtension);

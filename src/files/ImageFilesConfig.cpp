@@ -30,9 +30,15 @@ QString PaperOption(std::uint32_t paper)
 
 ImageBuffer ReadImageFileForEditing(const QString& path, std::uint32_t paper, bool* memoryError)
 {
+    return ReadImageFileForEditing(path, paper, CodecSettingsFromConfig(), memoryError);
+}
+
+ImageBuffer ReadImageFileForEditing(const QString& path, std::uint32_t paper, const CodecSettings& settings,
+                                    bool* memoryError)
+{
     if (memoryError)
         *memoryError = false;
-    ImageBuffer picture = ReadImageFile(path, ReadOptionsFor(path, CodecSettingsFromConfig()) + PaperOption(paper));
+    ImageBuffer picture = ReadImageFile(path, ReadOptionsFor(path, settings) + PaperOption(paper));
     int depth = 0;
     if (!picture || !GetImageBufferInfo(picture, nullptr, nullptr, &depth, nullptr) || depth <= 24)
         return picture;

@@ -2,9 +2,34 @@
 
 #include "app/Folders.h"
 #include "app/StringTable.h"
+#include "codecs/CodecCommon.h"
 #include "files/ImageFiles.h"
+#include "image/WorkProgress.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace {
+
+// A short unused name beside the target with its extension, so the same module writes it.
+QString TemporaryNameBeside(const QString& target, const QString& extension)
+{
+    const QString folder = target.left(target.lastIndexOf('/') + 1);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QString name = folder + QStringLiteral(".vx%1.").arg(QRandomGenerator::global()->generate(), 8, 16,
+                                                                   QLatin1Char('0')) + extension;
+        if (!QFileInfo::exists(name))
+            return name;
+    }
+    return {};
+}
+
+} // namespace
 
 QString BackupPathFor(const QString& path)
 {
@@ -35,4 +60,47 @@ int SaveDocumentFile(const QString& path, const ImageBuffer& picture, bool creat
     }
     // The codec writers replace the file by rename once the new one is complete.
     return WriteImageFile(path, picture) ? 1 : 0;
+}
+
+SaveOutcome SaveDocumentFileCancellable(const QString& path, const ImageBuffer& picture, const QString& options,
+                                        bool createBackups, WorkProgress* progress)
+{
+    ClearLastWriteError();
+    if (path.isEmpty() || !picture || CodecForPath(path) < 0)
+        return SaveOutcome::Failed;
+    if (progress && progress->Cancelled())
+        return SaveOutcome::Cancelled;
+    // The new file goes beside the file the path finally names, as the modules' own safe write does.
+    const QByteArray target = QByteArray::fromStdString(codec::FollowSymlinks(QFile::encodeName(path).toStdString()));
+    struct stat old {};
+    const bool exists = ::stat(target.constData(), &old) == 0;
+    // What may not be replaced is refused by the plain write, which says why.
+    if (target.isEmpty() || (exists && (!S_ISREG(old.st_mode) || !MayReplacePictureFile(path))))
+        return WriteImageFile(path, picture, options) ? SaveOutcome::Saved : SaveOutcome::Failed;
+    const QString temporary = TemporaryNameBeside(QFile::decodeName(target), QFileInfo(path).suffix());
+    if (temporary.isEmpty()) {
+        SetLastWriteError(EEXIST);
+        return SaveOutcome::Failed;
+    }
+    if (!WriteImageFile(temporary, picture, options))
+        return SaveOutcome::Failed;
+    const QByteArray temporaryName = QFile::encodeName(temporary);
+    const auto drop = [&temporaryName](SaveOutcome outcome) {
+        std::remove(temporaryName.constData());
+        return outcome;
+    };
+    if (progress && progress->Cancelled())
+        return drop(SaveOutcome::Cancelled);
+    // The replacement keeps the old file's permissions.
+    if (exists && ::chmod(temporaryName.constData(), old.st_mode & 07777) != 0) {
+        SetLastWriteError(errno);
+        return drop(SaveOutcome::Failed);
+    }
+    if (createBackups && exists && !CopyFileSafely(path, BackupPathFor(path)))
+        return drop(SaveOutcome::BackupFailed);
+    if (std::rename(temporaryName.constData(), target.constData()) != 0) {
+        SetLastWriteError(errno);
+        return drop(SaveOutcome::Failed);
+    }
+    return SaveOutcome::Saved;
 }

@@ -18,3 +18,17 @@ bool IsUntitledName(const QString& path);
 // leaves the old file and its backup as they were. Returns 1 on success, 0 otherwise.
 int SaveDocumentFile(const QString& path, const ImageBuffer& picture, bool createBackups,
                      const std::function<bool()>& proceedWithoutBackup);
+
+class WorkProgress;
+
+enum class SaveOutcome { Saved, Failed, Cancelled, BackupFailed };
+
+// SaveDocumentFile for a worker thread that may be cancelled: the picture is written to
+// a new file beside the target, which replaces the target only when the work was not
+// cancelled by then, so a cancelled save leaves every file (the backup too) as it was.
+// The backup is made just before the replacement; when it cannot be made, the new
+// file is dropped and the result is BackupFailed (the caller may ask, and save again
+// without a backup). On Failed, WriteErrorMessage() of the same thread tells why.
+// The writer's options are given (WriteOptionsFor): the configuration is not the worker's to read.
+SaveOutcome SaveDocumentFileCancellable(const QString& path, const ImageBuffer& picture, const QString& options,
+                                        bool createBackups, WorkProgress* progress);

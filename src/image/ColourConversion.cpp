@@ -48,7 +48,7 @@ int Luminance(int red, int green, int blue)
     return 77 * red / 255 + 150 * green / 255 + 28 * blue / 255;
 }
 
-ImageBuffer ConvertToGrey(const ImageBuffer& picture)
+ImageBuffer ConvertToGrey(const ImageBuffer& picture, WorkProgress* progress)
 {
     PictureShape shape;
     if (!ShapeOf(picture, &shape))
@@ -69,6 +69,8 @@ ImageBuffer ConvertToGrey(const ImageBuffer& picture)
     }
     const RgbRowReader reader(picture.Data());
     for (std::int32_t y = 0; y < shape.height; ++y) {
+        if (WorkStopped(progress, y, shape.height))
+            return {};
         std::uint8_t* d = ImageRowAddress(grey.Data(), y);
         if (shape.depth == 24) {
             // Stored blue, green, red: read in place.
@@ -367,7 +369,7 @@ int OctreeDepth(int count)
 
 } // namespace
 
-int QuantizePalette(const ImageBuffer& picture, int count, PaletteTriplets* palette)
+int QuantizePalette(const ImageBuffer& picture, int count, PaletteTriplets* palette, WorkProgress* progress)
 {
     PictureShape shape;
     if (!palette || !ShapeOf(picture, &shape))
@@ -382,7 +384,10 @@ int QuantizePalette(const ImageBuffer& picture, int count, PaletteTriplets* pale
 
     // The picture's own colours in order of first appearance, while they fit.
     int distinct = 0;
+    // The two scans share the progress: the first counts for the first half.
     for (std::int32_t y = 0; y < shape.height && distinct <= count; ++y) {
+        if (WorkStopped(progress, y, 2 * std::int64_t(shape.height)))
+            return 0;
         reader.Read(y, rgb.get());
         const std::uint8_t* s = rgb.get();
         for (std::int32_t x = 0; x < shape.width; ++x, s += 3) {
@@ -412,6 +417,8 @@ int QuantizePalette(const ImageBuffer& picture, int count, PaletteTriplets* pale
     for (std::uint32_t v = 0; v < 256; ++v)
         squares[v] = v * v;
     for (std::int32_t y = 0; y < shape.height; ++y) {
+        if (WorkStopped(progress, shape.height + std::int64_t(y), 2 * std::int64_t(shape.height)))
+            return 0;
         reader.Read(y, rgb.get());
         const std::uint8_t* s = rgb.get();
         for (std::int32_t x = 0; x < shape.width; ++x, s += 3) {
@@ -501,7 +508,7 @@ void DiffuseRow(const std::uint8_t* source, const int* cur, int* nxt, std::int32
 
 } // namespace
 
-ImageBuffer ErrorDiffuse(const ImageBuffer& picture, const PaletteTriplets& palette, int depth)
+ImageBuffer ErrorDiffuse(const ImageBuffer& picture, const PaletteTriplets& palette, int depth, WorkProgress* progress)
 {
     PictureShape shape;
     if (!ShapeOf(picture, &shape) || shape.depth == 1 || (depth != 4 && depth != 8))
@@ -520,6 +527,8 @@ ImageBuffer ErrorDiffuse(const ImageBuffer& picture, const PaletteTriplets& pale
     int* cur = current.get() + 3;
     int* nxt = next.get() + 3;
     for (std::int32_t y = 0; y < h; ++y) {
+        if (WorkStopped(progress, y, h))
+            return {};
         // Below the last row the errors go nowhere: the next row is never read.
         std::memset(nxt - 3, 0, rowCells * sizeof(int));
         if (shape.depth == 24) {
@@ -564,7 +573,7 @@ ImageBuffer NewMono(std::int32_t width, std::int32_t height)
 
 } // namespace
 
-ImageBuffer ErrorDiffuseMono(const ImageBuffer& picture, int brightness, int contrast)
+ImageBuffer ErrorDiffuseMono(const ImageBuffer& picture, int brightness, int contrast, WorkProgress* progress)
 {
     PictureShape shape;
     if (!ShapeOf(picture, &shape))
@@ -611,6 +620,8 @@ ImageBuffer ErrorDiffuseMono(const ImageBuffer& picture, int brightness, int con
             cur[x] = g[x];
     }
     for (std::int32_t y = 0; y < h; ++y) {
+        if (WorkStopped(progress, y, h))
+            return {};
         if (y + 1 < h) {
             const std::uint8_t* g = ImageRowAddress(grey.Data(), y + 1);
             for (std::int32_t x = 0; x < w; ++x)
@@ -638,7 +649,7 @@ ImageBuffer ErrorDiffuseMono(const ImageBuffer& picture, int brightness, int con
     return result;
 }
 
-ImageBuffer BayerDitherMono(const ImageBuffer& picture)
+ImageBuffer BayerDitherMono(const ImageBuffer& picture, WorkProgress* progress)
 {
     PictureShape shape;
     if (!ShapeOf(picture, &shape))
@@ -649,6 +660,8 @@ ImageBuffer BayerDitherMono(const ImageBuffer& picture)
     if (!result || !grey || !indices)
         return {};
     for (std::int32_t y = 0; y < shape.height; ++y) {
+        if (WorkStopped(progress, y, shape.height))
+            return {};
         const std::uint8_t* g = ImageRowAddress(grey.Data(), y);
         const std::uint8_t* m = kBayerMatrix[y % 8];
         for (std::int32_t x = 0; x < shape.width; ++x)
@@ -658,7 +671,7 @@ ImageBuffer BayerDitherMono(const ImageBuffer& picture)
     return result;
 }
 
-ImageBuffer BayerDitherPrimaries(const ImageBuffer& picture)
+ImageBuffer BayerDitherPrimaries(const ImageBuffer& picture, WorkProgress* progress)
 {
     PictureShape shape;
     if (!ShapeOf(picture, &shape))
@@ -672,6 +685,8 @@ ImageBuffer BayerDitherPrimaries(const ImageBuffer& picture)
         return {};
     const RgbRowReader reader(picture.Data());
     for (std::int32_t y = 0; y < shape.height; ++y) {
+        if (WorkStopped(progress, y, shape.height))
+            return {};
         reader.Read(y, rgb.get());
         const std::uint8_t* s = rgb.get();
         for (std::int32_t x = 0; x < shape.width; ++x, s += 3) {
@@ -683,7 +698,7 @@ ImageBuffer BayerDitherPrimaries(const ImageBuffer& picture)
     return result;
 }
 
-ImageBuffer BayerDitherColourCube(const ImageBuffer& picture)
+ImageBuffer BayerDitherColourCube(const ImageBuffer& picture, WorkProgress* progress)
 {
     PictureShape shape;
     if (!ShapeOf(picture, &shape))
@@ -697,6 +712,8 @@ ImageBuffer BayerDitherColourCube(const ImageBuffer& picture)
         return {};
     const RgbRowReader reader(picture.Data());
     for (std::int32_t y = 0; y < shape.height; ++y) {
+        if (WorkStopped(progress, y, shape.height))
+            return {};
         reader.Read(y, rgb.get());
         const std::uint8_t* s = rgb.get();
         for (std::int32_t x = 0; x < shape.width; ++x, s += 3) {
@@ -712,7 +729,7 @@ ImageBuffer BayerDitherColourCube(const ImageBuffer& picture)
     return result;
 }
 
-ImageBuffer RemapToPalette(const ImageBuffer& picture, const PaletteTriplets& palette, int depth)
+ImageBuffer RemapToPalette(const ImageBuffer& picture, const PaletteTriplets& palette, int depth, WorkProgress* progress)
 {
     PictureShape shape;
     if (!ShapeOf(picture, &shape) || (depth != 1 && depth != 4 && depth != 8))
@@ -747,6 +764,8 @@ ImageBuffer RemapToPalette(const ImageBuffer& picture, const PaletteTriplets& pa
             }
         }
         for (std::int32_t y = 0; y < h; ++y) {
+            if (WorkStopped(progress, y, h))
+                return {};
             reader.ReadIndices(y, indices.get());
             for (std::int32_t x = 0; x < w; ++x)
                 indices[x] = map[indices[x]];
@@ -759,6 +778,8 @@ ImageBuffer RemapToPalette(const ImageBuffer& picture, const PaletteTriplets& pa
     if (depth != 1 && !search.Build(palette, entries))
         return {};
     for (std::int32_t y = 0; y < h; ++y) {
+        if (WorkStopped(progress, y, h))
+            return {};
         reader.Read(y, rgb.get());
         const std::uint8_t* s = rgb.get();
         for (std::int32_t x = 0; x < w; ++x, s += 3)
@@ -782,34 +803,35 @@ int NormalisedPaletteStrategy(int strategy)
     return strategy >= Palette256Dithered && strategy <= Palette16Windows ? strategy : Palette256Dithered;
 }
 
-ImageBuffer ConvertToMono(const ImageBuffer& picture, int strategy, int brightness, int contrast)
+ImageBuffer ConvertToMono(const ImageBuffer& picture, int strategy, int brightness, int contrast,
+                          WorkProgress* progress)
 {
     switch (NormalisedMonoStrategy(strategy)) {
     case MonoBayer:
-        return BayerDitherMono(picture);
+        return BayerDitherMono(picture, progress);
     case MonoRemapped: {
         PaletteTriplets bw{};
         MakeStandardPalette(&bw, 0);
-        return RemapToPalette(picture, bw, 1);
+        return RemapToPalette(picture, bw, 1, progress);
     }
     default:
-        return ErrorDiffuseMono(picture, brightness, contrast);
+        return ErrorDiffuseMono(picture, brightness, contrast, progress);
     }
 }
 
-int StrategyPalette(const ImageBuffer& picture, int strategy, PaletteTriplets* palette)
+int StrategyPalette(const ImageBuffer& picture, int strategy, PaletteTriplets* palette, WorkProgress* progress)
 {
     palette->fill(0);
     switch (NormalisedPaletteStrategy(strategy)) {
     case Palette256Dithered:
     case Palette256Remapped: {
-        const int count = QuantizePalette(picture, 256, palette);
+        const int count = QuantizePalette(picture, 256, palette, progress);
         SortPaletteByLuminance(*palette, count);
         return count;
     }
     case Palette240FixedDithered:
     case Palette240FixedRemapped: {
-        const int count = QuantizePalette(picture, 240, palette);
+        const int count = QuantizePalette(picture, 240, palette, progress);
         if (count == 0)
             return 0;
         SortPaletteByLuminance(*palette, count);
@@ -831,26 +853,31 @@ int StrategyPalette(const ImageBuffer& picture, int strategy, PaletteTriplets* p
     }
 }
 
-ImageBuffer ConvertToPaletted(const ImageBuffer& picture, int strategy)
+ImageBuffer ConvertToPaletted(const ImageBuffer& picture, int strategy, WorkProgress* progress)
 {
     strategy = NormalisedPaletteStrategy(strategy);
     if (strategy == PaletteCubeBayer)
-        return BayerDitherColourCube(picture);
+        return BayerDitherColourCube(picture, progress);
     if (strategy == Palette16Bayer)
-        return BayerDitherPrimaries(picture);
+        return BayerDitherPrimaries(picture, progress);
     if (!IsWellFormedImage(picture))
         return {};
+    // The palette takes the first half of the progress (a fixed one none at all).
+    if (progress)
+        progress->SetStage(0, 500);
     PaletteTriplets palette{};
-    if (StrategyPalette(picture, strategy, &palette) == 0)
+    if (StrategyPalette(picture, strategy, &palette, progress) == 0)
         return {};
+    if (progress)
+        progress->SetStage(500, 1000);
     switch (strategy) {
     case Palette256Dithered:
     case Palette240FixedDithered:
     case PaletteOrthoDithered:
-        return ErrorDiffuse(picture, palette, 8);
+        return ErrorDiffuse(picture, palette, 8, progress);
     case Palette16Windows:
-        return RemapToPalette(picture, palette, 4);
+        return RemapToPalette(picture, palette, 4, progress);
     default:
-        return RemapToPalette(picture, palette, 8);
+        return RemapToPalette(picture, palette, 8, progress);
     }
 }

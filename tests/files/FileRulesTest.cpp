@@ -5,6 +5,7 @@
 #include "files/OpenSaveRules.h"
 #include "files/RecentFiles.h"
 #include "files/SaveDocument.h"
+#include "image/WorkProgress.h"
 
 #include <QDir>
 #include <QFile>
@@ -315,6 +316,52 @@ TEST_F(FileTest, SavingThroughASymbolicLinkWritesItsTargetAndKeepsPermissions)
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// The save a worker runs keeps the safe save's rules: through a link to its target with the
+// old permissions, a backup of the old file, nothing changed when it is refused, when the
+// backup fails or when it is cancelled, and no file of its own left behind.
+TEST_F(FileTest, TheCancellableSaveKeepsTheRulesOfTheSafeSave)
+{
+    const QString target = Path("real.bmp"), link = Path("link.bmp"), backup = Path("Backup of link.bmp");
+    ASSERT_EQ(SaveDocumentFile(target, Noise(3, 3, 1), false, nullptr), 1);
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0640), 0);
+    ASSERT_TRUE(QFile::link(target, link));
+    const QByteArray old = ReadAll(target);
+    const auto files = [this] { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(); };
+
+    WorkProgress cancelled;
+    cancelled.Cancel();
+    EXPECT_EQ(SaveDocumentFileCancellable(link, Noise(9, 2, 2), QString(), true, &cancelled), SaveOutcome::Cancelled);
+    EXPECT_EQ(ReadAll(target), old);
+    EXPECT_EQ(files(), 2);
+
+    // A folder where the backup should go makes the copy fail: nothing is replaced.
+    ASSERT_TRUE(QDir().mkdir(backup));
+    EXPECT_EQ(SaveDocumentFileCancellable(link, Noise(9, 2, 2), QString(), true, nullptr), SaveOutcome::BackupFailed);
+    EXPECT_EQ(ReadAll(target), old);
+    EXPECT_EQ(files(), 2);
+    ASSERT_TRUE(QDir().rmdir(backup));
+
+    WorkProgress progress;
+    EXPECT_EQ(SaveDocumentFileCancellable(link, Noise(9, 2, 2), QString(), true, &progress), SaveOutcome::Saved);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(ReadAll(backup), old);
+    const ImageBuffer back = ReadImageFile(target);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(ImageWidth(back.Data()), 9);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(files(), 3);
+
+    // A file the user may not write is refused with the reason, on the thread that wrote.
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0444), 0);
+    const QByteArray kept = ReadAll(target);
+    EXPECT_EQ(SaveDocumentFileCancellable(link, Noise(4, 4, 3), QString(), false, nullptr), SaveOutcome::Failed);
+    EXPECT_EQ(WriteErrorMessage(), "Error writing file: Permission denied");
+    EXPECT_EQ(ReadAll(target), kept);
+    EXPECT_EQ(files(), 3);
 }
 
 // ---- Dialog rules ----------------------------------------------------------------------------------
