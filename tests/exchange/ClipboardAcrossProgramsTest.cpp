@@ -9,6 +9,7 @@
 #include "tools/SelectionTools.h"
 #include "tools/ToolBox.h"
 #include "tools/ToolFramework.h"
+#include "support/FrameTestSupport.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -21,12 +22,6 @@
 #include <QtTest>
 
 namespace {
-
-void Send(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons)
-{
-    QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
 
 // Runs a program while this one keeps serving its clipboard; its standard output.
 QByteArray Run(const QString& program, const QStringList& arguments, const QByteArray& input = {})
@@ -64,32 +59,14 @@ private slots:
 
     void init()
     {
-        ResetConfigurationToDefaults();
-        Config.StartMaximized = 0;
-        frame = new TamskPaint;
-        frame->resize(900, 700);
-        frame->show();
-        InstallToolFramework();
-        InstallClipboardCommands(frame);
-        box = CreateToolBox(frame);
-        task = frame->CreateTaskWindow(frame->NewDocumentPath());
         ImageBuffer picture = CreateImageBuffer(60, 40, nullptr, 24);
         for (int y = 0; y < 40; ++y)
             for (int x = 0; x < 60; ++x)
                 SetImagePixel(picture.Data(), x, y, 0x0000FF);
-        AttachPicture(task->Task(), std::move(picture));
-        task->SizeTaskWindowToPicture();
-        task->UpdateScrollBars();
-        frame->UpdateDocumentCommands();
-        QApplication::processEvents();
+        OpenFrame(frame, box, task, std::move(picture));
     }
 
-    void cleanup()
-    {
-        for (TamskPaintTask* t : frame->TaskWindows())
-            t->Task().modified = false;
-        delete frame;
-    }
+    void cleanup() { CloseFrame(frame); }
 
     void anotherProgramReadsALassoAsAPngWithAlpha()
     {

@@ -9,6 +9,7 @@
 #include "tools/SelectionTools.h"
 #include "tools/ToolBox.h"
 #include "tools/ToolFramework.h"
+#include "support/FrameTestSupport.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -23,12 +24,6 @@
 namespace {
 
 constexpr std::uint32_t Red = 0x0000FF, White = 0xFFFFFF;
-
-void Send(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons)
-{
-    QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
 
 // White with a red square at (10, 10)-(20, 20).
 ImageBuffer Picture()
@@ -82,28 +77,10 @@ class ClipboardTest : public QObject {
 private slots:
     void init()
     {
-        ResetConfigurationToDefaults();
-        Config.StartMaximized = 0;
-        frame = new TamskPaint;
-        frame->resize(900, 700);
-        frame->show();
-        InstallToolFramework();
-        InstallClipboardCommands(frame);
-        box = CreateToolBox(frame);
-        task = frame->CreateTaskWindow(frame->NewDocumentPath());
-        AttachPicture(task->Task(), Picture());
-        task->SizeTaskWindowToPicture();
-        task->UpdateScrollBars();
-        frame->UpdateDocumentCommands();
-        QApplication::processEvents();
+        OpenFrame(frame, box, task, Picture());
     }
 
-    void cleanup()
-    {
-        for (TamskPaintTask* t : frame->TaskWindows())
-            t->Task().modified = false;
-        delete frame;
-    }
+    void cleanup() { CloseFrame(frame); }
 
     void aCopiedLassoCarriesItsOutlineAsAlpha()
     {

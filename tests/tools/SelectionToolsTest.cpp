@@ -9,6 +9,7 @@
 #include "tools/SelectionTools.h"
 #include "tools/ToolBox.h"
 #include "tools/ToolFramework.h"
+#include "support/FrameTestSupport.h"
 
 #include <QApplication>
 #include <QMdiSubWindow>
@@ -21,13 +22,6 @@
 namespace {
 
 constexpr std::uint32_t Red = 0x0000FF, White = 0xFFFFFF;
-
-void Send(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons,
-          Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), button, buttons, modifiers);
-    QApplication::sendEvent(w, &e);
-}
 
 // A press, moves through the points and a release, all given in the client area.
 void Drag(QWidget* pressed, QWidget* client, const QList<QPoint>& points,
@@ -72,28 +66,10 @@ class SelectionToolsTest : public QObject {
 private slots:
     void init()
     {
-        ResetConfigurationToDefaults();
-        Config.StartMaximized = 0;
-        frame = new TamskPaint;
-        frame->resize(900, 700);
-        frame->show();
-        InstallToolFramework();
-        InstallClipboardCommands(frame);  // Clear, Select All
-        box = CreateToolBox(frame);
-        task = frame->CreateTaskWindow(frame->NewDocumentPath());
-        AttachPicture(task->Task(), Picture());
-        task->SizeTaskWindowToPicture();
-        task->UpdateScrollBars();
-        frame->UpdateDocumentCommands();
-        QApplication::processEvents();
+        OpenFrame(frame, box, task, Picture());
     }
 
-    void cleanup()
-    {
-        for (TamskPaintTask* t : frame->TaskWindows())
-            t->Task().modified = false;
-        delete frame;
-    }
+    void cleanup() { CloseFrame(frame); }
 
     void aNewWindowStartsOnTheToolBoxsTool()
     {

@@ -9,6 +9,7 @@
 #include "tools/ToolBox.h"
 #include "tools/ToolFramework.h"
 #include "tools/ToolSettingsWindow.h"
+#include "support/FrameTestSupport.h"
 
 #include "TestPictures.h"
 
@@ -20,12 +21,6 @@
 #include <QtTest>
 
 namespace {
-
-void Send(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons)
-{
-    QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
 
 // Characters the test keyboard has no keys for, as an input method hands them over.
 void TypeComposed(QWidget* w, const QString& text)
@@ -76,28 +71,11 @@ class TextToolTest : public QObject {
 private slots:
     void init()
     {
-        ResetConfigurationToDefaults();
-        Config.StartMaximized = 0;
-        frame = new TamskPaint;
-        frame->resize(900, 700);
-        frame->show();
-        InstallToolFramework();
-        box = CreateToolBox(frame);
-        task = frame->CreateTaskWindow(frame->NewDocumentPath());
-        AttachPicture(task->Task(), FilledPicture(PictureWidth, PictureHeight, 24, 0xFFFFFF));
-        task->SizeTaskWindowToPicture();
-        task->UpdateScrollBars();
-        frame->UpdateDocumentCommands();
-        QApplication::processEvents();
+        OpenFrame(frame, box, task, FilledPicture(PictureWidth, PictureHeight, 24, 0xFFFFFF));
         box->Command(ToolText);
     }
 
-    void cleanup()
-    {
-        for (TamskPaintTask* t : frame->TaskWindows())
-            t->Task().modified = false;
-        delete frame;
-    }
+    void cleanup() { CloseFrame(frame); }
 
     void typedTextIsRenderedWhereTheBoxStandsWhenTheToolChanges()
     {

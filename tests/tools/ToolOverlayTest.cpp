@@ -4,6 +4,7 @@
 #include "document/TaskWindow.h"
 #include "tools/ToolBox.h"
 #include "tools/ToolFramework.h"
+#include "support/FrameTestSupport.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -16,13 +17,6 @@
 #include <QtTest>
 
 namespace {
-
-void Send(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons,
-          Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), button, buttons, modifiers);
-    QApplication::sendEvent(w, &e);
-}
 
 ImageBuffer White(int w, int h)
 {
@@ -45,27 +39,10 @@ class ToolOverlayTest : public QObject {
 private slots:
     void init()
     {
-        ResetConfigurationToDefaults();
-        Config.StartMaximized = 0;
-        frame = new TamskPaint;
-        frame->resize(900, 700);
-        frame->show();
-        InstallToolFramework();
-        box = CreateToolBox(frame);
-        task = frame->CreateTaskWindow(frame->NewDocumentPath());
-        AttachPicture(task->Task(), White(60, 40));
-        task->SizeTaskWindowToPicture();
-        task->UpdateScrollBars();
-        frame->UpdateDocumentCommands();
-        QApplication::processEvents();
+        OpenFrame(frame, box, task, White(60, 40));
     }
 
-    void cleanup()
-    {
-        for (TamskPaintTask* t : frame->TaskWindows())
-            t->Task().modified = false;
-        delete frame;
-    }
+    void cleanup() { CloseFrame(frame); }
 
     void residentOverlaysFollowTheToolAndReselectingDoesNothing()
     {

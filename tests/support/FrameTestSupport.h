@@ -1,0 +1,48 @@
+// What the window tests share: mouse events sent straight to a widget, and the
+// frame with its tool box and one task window holding a picture.
+#pragma once
+
+#include "app/Configuration.h"
+#include "app/Frame.h"
+#include "document/TaskWindow.h"
+#include "exchange/Clipboard.h"
+#include "tools/ToolBox.h"
+#include "tools/ToolFramework.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+
+inline void Send(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons,
+                 Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), button, buttons, modifiers);
+    QApplication::sendEvent(w, &e);
+}
+
+// A shown frame at the built-in configuration with the tools and the edit commands
+// installed, a tool box, and a task window sized to the picture.
+inline void OpenFrame(TamskPaint*& frame, TamskPaintToolbox*& box, TamskPaintTask*& task, ImageBuffer picture)
+{
+    ResetConfigurationToDefaults();
+    Config.StartMaximized = 0;
+    frame = new TamskPaint;
+    frame->resize(900, 700);
+    frame->show();
+    InstallToolFramework();
+    InstallClipboardCommands(frame);
+    box = CreateToolBox(frame);
+    task = frame->CreateTaskWindow(frame->NewDocumentPath());
+    AttachPicture(task->Task(), std::move(picture));
+    task->SizeTaskWindowToPicture();
+    task->UpdateScrollBars();
+    frame->UpdateDocumentCommands();
+    QApplication::processEvents();
+}
+
+// Closes the frame without asking to save.
+inline void CloseFrame(TamskPaint* frame)
+{
+    for (TamskPaintTask* t : frame->TaskWindows())
+        t->Task().modified = false;
+    delete frame;
+}
