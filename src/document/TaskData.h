@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <memory>
 
 constexpr int MaximumPathLength = 260;
 
@@ -30,6 +31,9 @@ struct TaskData {
     ImageKind imageKind = KindNone;
     std::uint32_t fillType = 0;
     GradientSettings gradient;  // with the current fountain record
+    // The matrix tile (none lays the built-in one) and its index in the current group.
+    std::shared_ptr<const ImageBuffer> matrixTile;
+    int matrixIndex = 0;
     ToolSettings settings;
     GridSettings grid;
     ShadowSettings shadow;

@@ -1,20 +1,22 @@
 #include "fills/FillStyle.h"
 
 #include "document/TaskData.h"
+#include "fills/Matrix.h"
 
 namespace {
 
-// The texture generators (fill type 2), the matrix tile (3) and the external texture
-// library (4) answer here once they are built; until then these types give no picture
+// The texture generators (fill type 2) and the external texture library (4) answer
+// here once they are built; until then these types give no picture
 // and callers paint the plain fill colour, as for a failed render.
 ImageBuffer RenderTextureStyle(const FillStyle&, const PixelRect&)
 {
     return {};
 }
 
-ImageBuffer RenderMatrixStyle(const FillStyle&, const PixelRect&)
+ImageBuffer RenderMatrixStyle(const FillStyle& style, const PixelRect& rect)
 {
-    return {};
+    static const ImageBuffer builtIn;
+    return RenderMatrixFill(style.matrixTile ? *style.matrixTile : builtIn, rect);
 }
 
 ImageBuffer RenderExternalTextureStyle(const FillStyle&, const PixelRect&)
@@ -29,6 +31,7 @@ FillStyle TaskFillStyle(const TaskData& task)
     FillStyle style;
     style.fillType = static_cast<int>(task.fillType);
     style.gradient = task.gradient;
+    style.matrixTile = task.matrixTile;
     return style;
 }
 

@@ -5,6 +5,7 @@
 #include "image/ImageBuffer.h"
 
 #include <cstdint>
+#include <memory>
 
 struct TaskData;
 
@@ -23,6 +24,7 @@ constexpr int FillTypeCount = 5;
 struct FillStyle {
     int fillType = FillSolid;
     GradientSettings gradient;
+    std::shared_ptr<const ImageBuffer> matrixTile;  // none: the built-in tile
 };
 
 // The fill style of a task window: its fill type and gradient block.

@@ -9,6 +9,7 @@
 #include "app/Messages.h"
 #include "app/StringTable.h"
 #include "document/TaskWindow.h"
+#include "fills/MatrixCommands.h"
 #include "tools/Selection.h"
 #include "tools/ToolBox.h"
 #include "tools/ToolFamilies.h"
@@ -16,9 +17,11 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QPointer>
 #include <algorithm>
 #include <vector>
 
@@ -247,8 +250,33 @@ protected:
                              pointer ? QString::asprintf("(%d,%d) - ", pointer->x, pointer->y) + box : box);
     }
 
+    // "Create matrix tile" and "Add matrix tile", for true-colour rectangle fragments
+    // that fit a tile.
+    void OfferMatrixTile(const QPoint& at)
+    {
+        if (fragment_.kind != SelectionRectangle || !FragmentCanBeMatrixTile(fragment_.pixels))
+            return;
+        QMenu menu(this);
+        QAction* create = menu.addAction(QStringLiteral("Create matrix tile"));
+        QAction* add = menu.addAction(QStringLiteral("Add matrix tile"));
+        QAction* chosen = menu.exec(at);
+        if (chosen == create)
+            CreateMatrixTile(TaskWindow(), fragment_.pixels);
+        else if (chosen == add)
+            AddMatrixTile(TaskWindow(), fragment_.pixels);
+    }
+
     void mousePressEvent(QMouseEvent* e) override
     {
+        if (floating_ && e->button() == Qt::RightButton) {
+            // The task window's pop-up first; a command from it may end the fragment.
+            QPointer<SelectionOverlay> self(this);
+            const QPoint at = e->globalPosition().toPoint();
+            DragOverlay::mousePressEvent(e);
+            if (self && floating_)
+                OfferMatrixTile(at);
+            return;
+        }
         if (!floating_ || e->button() != Qt::LeftButton) {
             DragOverlay::mousePressEvent(e);
             return;
