@@ -5,6 +5,7 @@
 #include "app/Frame.h"
 #include "app/Migration.h"
 #include "app/SetupDialog.h"
+#include "collections/CollectionWindows.h"
 #include "dialogs/ColourChooser.h"
 #include "document/Autosave.h"
 #include "exchange/Clipboard.h"
@@ -107,6 +108,8 @@ int RunVexley(int argc, char** argv)
     InstallClipboardCommands(&frame);
     InstallGridAndShadowCommands();
     InstallFillStyleCommands();
+    // After the shadows: Shift+Shadows pins and unpins.
+    InstallCollectionCommands(&frame);
     // Recovery copies of modified pictures, and the offer of those a program that died left.
     InstallAutosave(&frame);
     return app.exec();

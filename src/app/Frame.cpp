@@ -52,11 +52,6 @@ const std::map<int, const char*>& PlannedCommands()
 {
     static const std::map<int, const char*> planned = {
         {CmdPrint, "Prints the picture on one page."},
-        {CmdFavorites, "Opens the galleries of favourite pictures."},
-        {CmdScrapbookAdd, "Keeps the selection in the scrapbook."},
-        {CmdScrapbookPaste, "Pastes a fragment from the scrapbook."},
-        {CmdPin, "Pins the picture to a gallery of favourites."},
-        {CmdUnpin, "Takes the picture out of a gallery of favourites."},
         {CmdAdjust, "Adjusts brightness, contrast and colour."},
         {CmdDarkroom, "Develops the picture as a photograph."},
     };
@@ -180,7 +175,7 @@ void TamskPaint::BuildMenus()
     actions_[CmdHideToolBox]->setCheckable(true);
     actions_[CmdHideSettings]->setCheckable(true);
     fill(edit, {{0, nullptr}, {CmdCopyTo, "Copy t&o"}, {CmdPasteFrom, "P&aste from..."},
-                {CmdScrapbookAdd, "Add to scrap&book"}, {CmdScrapbookPaste, "Paste from scrapboo&k"},
+                {CmdScrapbookAdd, "A&dd to scrapbook"}, {CmdScrapbookPaste, "Paste from scrapboo&k"},
                 {CmdGridActive, "&Grid active"}, {CmdGridSettings, "G&rid settings"}, {CmdShadows, "Shado&ws"}});
     actions_[CmdGridActive]->setCheckable(true);
 
@@ -434,6 +429,7 @@ void TamskPaint::UpdateDocumentCommands()
     for (int id : SelectionCommands)
         if (QAction* a = Action(id))
             a->setEnabled(selection);
+    emit DocumentCommandsUpdated(task);
     GreyPlannedCommands();
 }
 

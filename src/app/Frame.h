@@ -68,6 +68,10 @@ public:
     static inline std::map<int, std::function<void(TamskPaint*)>> FrameCommandHandlers;
     static inline std::map<int, std::function<void(TamskPaintTask*)>> TaskCommandHandlers;
 
+signals:
+    // The document commands were recomputed for this task window; other layers grey theirs.
+    void DocumentCommandsUpdated(TamskPaintTask* task);
+
 protected:
     bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;

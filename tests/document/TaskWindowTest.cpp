@@ -76,7 +76,7 @@ private slots:
         QVERIFY(frame.Action(CmdToMono)->isEnabled());
         QVERIFY(task->Task().fileName.endsWith("UntitledPicture1.png"));
         // What is not built yet is greyed and says what it will do; so are the selection's commands.
-        for (int id : {CmdPrint, CmdAdjust, CmdPin, CmdScrapbookAdd, CmdCut, CmdCopy, CmdClear})
+        for (int id : {CmdPrint, CmdAdjust, CmdScrapbookAdd, CmdCut, CmdCopy, CmdClear})
             QVERIFY2(!frame.Action(id)->isEnabled(), qPrintable(QString::number(id)));
         QVERIFY(frame.Action(CmdAdjust)->toolTip().startsWith("Adjusts brightness"));
 
