@@ -5,15 +5,20 @@
 #include "app/Frame.h"
 #include "app/Migration.h"
 #include "app/SetupDialog.h"
+#include "app/StatusBar.h"
 #include "collections/CollectionWindows.h"
 #include "dialogs/ColourChooser.h"
 #include "document/Autosave.h"
+#include "document/DocumentProperties.h"
 #include "exchange/Clipboard.h"
 #include "app/StringTable.h"
 #include "files/FileCommands.h"
+#include "fills/ExternalTexture.h"
 #include "fills/FillCommands.h"
 #include "fills/GridShadowDialogs.h"
+#include "filters/FilterCommands.h"
 #include "image/ImageBuffer.h"
+#include "print/PrintCommand.h"
 #include "tools/ToolBox.h"
 #include "tools/ToolFramework.h"
 #include "tools/ToolIcons.h"
@@ -22,6 +27,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
 #include <cstdlib>
@@ -56,16 +62,21 @@ void SetDefaultFolders()
         Config.MDIClientImage = PicturesPath("Vexley 16 Background.bmp");
 }
 
-// Vexley needs a true-colour screen of at least 800 by 600.
-bool ScreenIsSuitable()
+} // namespace
+
+QSize ScreenDeviceSize(const QScreen* screen)
 {
-    const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen)
-        return false;
-    return ScreenColourDepth() > 8 && screen->size().width() >= 800 && screen->size().height() >= 600;
+        return {};
+    // A scale factor shrinks the logical size; the screen has as many pixels as ever.
+    const qreal ratio = screen->devicePixelRatio();
+    return {qRound(screen->size().width() * ratio), qRound(screen->size().height() * ratio)};
 }
 
-} // namespace
+bool ScreenIsSuitable(QSize deviceSize, int colourDepth)
+{
+    return colourDepth > 8 && deviceSize.width() >= 800 && deviceSize.height() >= 600;
+}
 
 int RunVexley(int argc, char** argv)
 {
@@ -85,6 +96,9 @@ int RunVexley(int argc, char** argv)
     }
 
     TamskPaint frame(reset);
+    LoadDocumentProperties();
+    // Written once every task window has gone and been remembered.
+    QObject::connect(&frame, &QObject::destroyed, [] { SaveDocumentProperties(); });
     SetDefaultFolders();
     frame.UpdateDocumentCommands();
 
@@ -96,7 +110,7 @@ int RunVexley(int argc, char** argv)
     if (Config.StartMaximized)
         frame.showMaximized();
 
-    if (!ScreenIsSuitable()) {
+    if (!ScreenIsSuitable(ScreenDeviceSize(QGuiApplication::primaryScreen()), ScreenColourDepth())) {
         ShowMessage(&frame, 12000);
         return 0;
     }
@@ -107,9 +121,18 @@ int RunVexley(int argc, char** argv)
     InstallFileCommands(&frame);
     InstallClipboardCommands(&frame);
     InstallGridAndShadowCommands();
-    InstallFillStyleCommands();
     // After the shadows: Shift+Shadows pins and unpins.
     InstallCollectionCommands(&frame);
+    InstallFillStyleCommands();
+    // CGI textures come from a library of their own; without it the rest works on.
+    if (!ExternalTextureAvailable())
+        if (auto* bar = qobject_cast<TamskPaintStatusBar*>(frame.statusBar())) {
+            bar->CoordinateField()->setText("CGI textures unavailable");
+            bar->CoordinateField()->setToolTip(ExternalTextureMissingMessage());
+        }
+    // The filter library: the Filters pop-up of the Image menu, Adjust and the Darkroom.
+    InstallFilterCommands(&frame);
+    InstallPrintCommand();
     // Recovery copies of modified pictures, and the offer of those a program that died left.
     InstallAutosave(&frame);
     return app.exec();

@@ -292,8 +292,14 @@ void SetupDialog::Load(int id)
     } else if (entry->flags & ConfigDropDown) {
         auto* list = static_cast<QComboBox*>(control);
         list->clear();
-        for (const ConfigChoice& choice : entry->choices)
+        int widest = 0;
+        for (const ConfigChoice& choice : entry->choices) {
             list->addItem(QString::fromUtf8(choice.text));
+            widest = std::max(widest, list->fontMetrics().horizontalAdvance(list->itemText(list->count() - 1)));
+        }
+        // The style's edit field is narrower than its size hint allows for: leave room
+        // for the widest choice with a margin, at any font and scale.
+        list->setMinimumWidth(std::max(list->minimumWidth(), widest + list->fontMetrics().horizontalAdvance("XXXX") + 24));
         int index = -1;
         if (entry->flags & ConfigByValue) {
             for (std::size_t i = 0; i < entry->choices.size(); ++i)

@@ -11,6 +11,7 @@ const std::map<int, const char*>& Table()
         {3, "Error reading file"},
         {6, "Memory error"},
         {11, "Error writing file"},
+        {14, "Resource error"},
         {120, "There has been an error accessing this block."},
         {122, "UntitledPicture%u.%s"},
         {148, "The file\n%s\nhas not been saved.\n\nDo you wish to save it before closing?"},
@@ -65,11 +66,10 @@ const std::map<int, const char*>& Table()
         {10202, "Do you want to remove the current global color database for all your Tamsk software?"},
         {10203, "Do you want to make your current color database the global database for all your Tamsk software?"},
         {12000, "Your current screen driver can't display true color or is configured to an invalid resolution "
-                "setting. Vexley requires a true-color screen driver.\n\nOpen the Windows Control Panel, "
-                "double-click on the Display applet and click on the Settings tab. Select a Color Quality setting "
-                "of 15 bits or better. 24 or 32 bits are preferable.\n\nVexley also requires a screen resolution "
-                "of no less than 800 by 600 pixels. You can configure a suitable screen resolution in the Settings "
-                "tab as well."},
+                "setting. Vexley requires a true-color screen driver.\n\nOpen the display settings of your desktop "
+                "and choose a color depth of 24 bits or better (on an X server, start it with a depth of 24).\n\n"
+                "Vexley also requires a screen of no less than 800 by 600 pixels. You can choose a suitable "
+                "resolution in the same display settings; a scale factor does not count against it."},
         {12001, "Conversion to a paletted color format typically involves some loss of color depth or image "
                 "resolution. You can choose a conversion strategy which best matches your image and intended "
                 "target application. See Help for more about what these options do."},

@@ -4,10 +4,28 @@
 #include "document/TaskData.h"
 
 #include <QAbstractScrollArea>
+#include <QTransform>
 #include <functional>
 
 class QMdiSubWindow;
 class TamskPaint;
+
+// Device pixels of the client area. At a scale factor a widget may start part way into a
+// device pixel: the client's first whole device pixel is client (0, 0), and the view,
+// the overlays and the mouse all count from it, so a device pixel is a picture pixel at
+// 100 percent at every scale factor.
+// The client's (0, 0) in device pixels of its top-level window.
+QPoint ClientDeviceOrigin(const QWidget* client);
+// The whole device pixels the client area covers.
+QSize ClientDeviceSize(const QWidget* client);
+// The device pixel under a logical point of widget w, in client device coordinates.
+QPoint ClientDevicePoint(const QWidget* client, const QWidget* w, QPointF local);
+// The logical rectangle, in widget w's coordinates, that covers some client device pixels.
+QRect LogicalRectCovering(const QWidget* client, const QWidget* w, const QRect& clientDevice);
+// The client device pixels that a logical rectangle of widget w touches.
+QRect ClientDeviceRectCovering(const QWidget* client, const QWidget* w, const QRect& logical);
+// A painter on widget painted draws in client device pixels under this transform.
+QTransform ClientDeviceTransform(const QWidget* client, const QWidget* painted);
 
 // No task window is smaller than this, frame included.
 constexpr int MinimumTaskWindowSize = 128;
@@ -28,7 +46,11 @@ public:
 
     // Client area: the viewport, where overlays lie at the origin.
     QWidget* Client() const { return viewport(); }
+    // Client coordinates are device pixels of the client area (see ClientDeviceOrigin).
     ViewPoint ClientToPicture(QPoint client) const;
+    // The client device pixel under a logical point of the client area.
+    QPoint DevicePoint(QPointF clientLogical) const;
+    QSize ClientSize() const;
     QPoint PictureToClient(int x, int y) const;
     // The picture's on-screen rectangle, clipped to the client area.
     QRect PictureClientRect() const;

@@ -1,6 +1,7 @@
 #include "document/ViewMapping.h"
 
 #include <algorithm>
+#include <cmath>
 
 int ZoomPercent(int zoomIndex)
 {
@@ -33,6 +34,30 @@ int ScaleToPicture(const ViewState& view, int length)
 {
     const int z = ZoomPercent(view.zoomIndex);
     return z == 100 ? length : static_cast<int>(static_cast<std::int64_t>(length) * 100 / z);
+}
+
+namespace {
+constexpr double DeviceTolerance = 1e-4;
+}
+
+int DeviceFloor(double logical, double ratio)
+{
+    return static_cast<int>(std::floor(logical * ratio + DeviceTolerance));
+}
+
+int DeviceCeil(double logical, double ratio)
+{
+    return static_cast<int>(std::ceil(logical * ratio - DeviceTolerance));
+}
+
+int LogicalFloor(int device, double ratio, double offset)
+{
+    return static_cast<int>(std::floor(device / ratio + offset + DeviceTolerance));
+}
+
+int LogicalCeil(int device, double ratio, double offset)
+{
+    return static_cast<int>(std::ceil(device / ratio + offset - DeviceTolerance));
 }
 
 int ScrollRange(const ViewState& view, int pictureLength, int clientLength)

@@ -30,6 +30,16 @@ int ScaleToPicture(const ViewState& view, int length);
 // The range of one scroll bar: max = ScaleToPicture(ScaleToScreen(picture) - client).
 int ScrollRange(const ViewState& view, int pictureLength, int clientLength);
 
+// Device pixels and the logical units of a window at a scale factor (ratio). The view
+// works in device pixels of the client area; widgets and mouse events come in logical
+// units. A small tolerance absorbs the rounding of positions the platform divided.
+int DeviceFloor(double logical, double ratio);
+int DeviceCeil(double logical, double ratio);
+// The logical span [first, last) that covers device pixels [device0, device1), given
+// the logical place of device 0 (offset) at the ratio.
+int LogicalFloor(int device, double ratio, double offset = 0);
+int LogicalCeil(int device, double ratio, double offset = 0);
+
 enum class ScrollRequest { LineUp, LineDown, PageUp, PageDown, ThumbPosition, ThumbTrack, Top, Bottom };
 // Returns the new position, clamped to 0..max: a line is one picture pixel, a page max / 8.
 int ScrollPosition(int position, int max, ScrollRequest request, int thumb = 0);

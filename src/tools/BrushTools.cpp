@@ -82,7 +82,7 @@ protected:
 
     void mouseMoveEvent(QMouseEvent* e) override
     {
-        ShowCoordinates(e->position().toPoint());
+        ShowCoordinates(DevicePoint(e));
         if (!stroke_)
             return;
         const QPoint point = ClientPoint(e);
@@ -107,8 +107,6 @@ protected:
     }
 
 private:
-    QPoint ClientPoint(QMouseEvent* e) const { return e->position().toPoint() + pos(); }
-
     void Tick()
     {
         if (!stroke_) {

@@ -27,7 +27,7 @@ protected:
     void mousePressEvent(QMouseEvent* e) override
     {
         TaskData& t = Task();
-        const ViewPoint p = ToPicture(e->position().toPoint());
+        const ViewPoint p = ToPicture(DevicePoint(e));
         if (!t.picture)
             return;
         const std::int64_t seed = GetImagePixel(t.picture.Data(), p.x, p.y);
@@ -53,8 +53,8 @@ protected:
 
     void mouseMoveEvent(QMouseEvent* e) override
     {
-        ShowCoordinates(e->position().toPoint());
-        tip_.Follow(e->position().toPoint());
+        ShowCoordinates(DevicePoint(e));
+        tip_.Follow(DevicePoint(e));
     }
 
 private:
@@ -74,7 +74,7 @@ protected:
         if (e->button() == Qt::RightButton || e->button() == Qt::MiddleButton ||
             (e->button() == Qt::LeftButton && (e->modifiers() & Qt::ShiftModifier))) {
             std::uint32_t colour = 0;
-            if (PickColour(e->position().toPoint(), &colour))
+            if (PickColour(DevicePoint(e), &colour))
                 SetTaskColour(e->button() == Qt::RightButton ? SlotPaint : SlotPaper, colour);
             return;
         }
@@ -88,21 +88,21 @@ protected:
         }
         active_ = true;
         grabMouse();
-        last_ = ToPicture(Snapped(e->position().toPoint()));
+        last_ = ToPicture(Snapped(DevicePoint(e)));
         ReplaceSquare(t.picture, reference_, ReplacerSettingsFromTask(t), last_.x, last_.y);
         RepaintSquare(last_, last_);
-        outline_ = e->position().toPoint();
+        outline_ = DevicePoint(e);
         update();
     }
 
     void mouseMoveEvent(QMouseEvent* e) override
     {
-        ShowCoordinates(e->position().toPoint());
-        outline_ = e->position().toPoint();
+        ShowCoordinates(DevicePoint(e));
+        outline_ = DevicePoint(e);
         update();
         if (!active_)
             return;
-        const ViewPoint p = ToPicture(Snapped(e->position().toPoint()));
+        const ViewPoint p = ToPicture(Snapped(DevicePoint(e)));
         if (p == last_)
             return;
         ReplaceLine(Task().picture, reference_, ReplacerSettingsFromTask(Task()), last_.x, last_.y, p.x, p.y);
@@ -127,6 +127,7 @@ protected:
         // The square's outline, inverted over the picture.
         const int side = ScaleToScreen(Task().view, Task().settings.replacerSize);
         QPainter p(this);
+        DevicePainting(p);
         p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
         p.setPen(QPen(Qt::white, 1, Qt::DotLine));
         p.drawRect(QRect(outline_.x() - side / 2, outline_.y() - side / 2, side, side));

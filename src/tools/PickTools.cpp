@@ -20,7 +20,7 @@ protected:
     void mousePressEvent(QMouseEvent* e) override
     {
         std::uint32_t colour = 0;
-        if (!PickColour(e->position().toPoint(), &colour))
+        if (!PickColour(DevicePoint(e), &colour))
             return;
         int slot = SlotPaint;
         if (e->button() == Qt::RightButton)
@@ -35,8 +35,8 @@ protected:
 
     void mouseMoveEvent(QMouseEvent* e) override
     {
-        ShowCoordinates(e->position().toPoint());
-        tip_.Follow(e->position().toPoint());
+        ShowCoordinates(DevicePoint(e));
+        tip_.Follow(DevicePoint(e));
     }
 
 private:
@@ -78,19 +78,19 @@ protected:
             return;
         // The clicked picture point comes to the middle of the window.
         TamskPaintTask* task = TaskWindow();
-        const QPoint click = mapTo(task->Client(), e->position().toPoint());
+        const QPoint click = ClientPoint(e);
         const ViewState before = Task().view;
         const int oldZoom = ZoomPercent(before.zoomIndex);
         const int newZoom = ZoomPercent(next);
         const int px = click.x() * 100 / oldZoom + before.scrollX;
         const int py = click.y() * 100 / oldZoom + before.scrollY;
         task->SetZoomIndex(next);
-        const QSize client = task->Client()->size();
+        const QSize client = task->ClientSize();
         task->UpdateScrollBars(px - (client.width() / 2) * 100 / newZoom, py - (client.height() / 2) * 100 / newZoom);
         FitToPictureArea();
     }
 
-    void mouseMoveEvent(QMouseEvent* e) override { ShowCoordinates(e->position().toPoint()); }
+    void mouseMoveEvent(QMouseEvent* e) override { ShowCoordinates(DevicePoint(e)); }
 };
 
 template <typename Overlay>

@@ -37,8 +37,10 @@ public:
         const int cursor = overlay_->style()->pixelMetric(QStyle::PM_SmallIconSize) * 2;
         const QString text =
             QString::asprintf("R: %d\nG: %d\nB: %d", colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+        // The point is in device pixels; the cursor's size is logical.
+        const qreal ratio = overlay_->devicePixelRatioF();
         ShowCursorTip(overlay_->TaskWindow(), text,
-                      overlay_->mapTo(overlay_->TaskWindow()->Client(), point) + QPoint(4 + cursor, -cursor / 2));
+                      point + overlay_->ClientPos() + (QPointF(4 + cursor, -cursor / 2) * ratio).toPoint());
     }
 
 private:

@@ -48,10 +48,10 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override
     {
         if (!dragging_) {
-            ShowCoordinates(e->position().toPoint());
+            ShowCoordinates(DevicePoint(e));
             return;
         }
-        QPoint pointer = SnapClientPoint(TaskWindow(), mapTo(TaskWindow()->Client(), e->position().toPoint()));
+        QPoint pointer = SnapClientPoint(TaskWindow(), ClientPoint(e));
         if (e->modifiers() & Qt::ControlModifier)
             pointer = ConstrainSegment(press_, pointer);
         if (pointer == last_)
@@ -60,7 +60,7 @@ protected:
         // The box grows to the right and bottom so the line's far end stays inside.
         const int grow = 2 * std::max(ZoomPercent(Task().view.zoomIndex) / 100, 1);
         const QRect box = QRect(press_, last_).normalized().adjusted(0, 0, grow - 1, grow - 1);
-        setGeometry(box);
+        SetClientGeometry(box);
         // The readout of every drag: left, top, right, bottom and the size.
         const ViewPoint a = TaskWindow()->ClientToPicture(press_);
         const ViewPoint b = TaskWindow()->ClientToPicture(last_);
@@ -85,8 +85,9 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
+        DevicePainting(p);
         InvertingPen(p);
-        p.drawLine(press_ - pos(), last_ - pos());
+        p.drawLine(press_ - ClientPos(), last_ - ClientPos());
     }
 
     void Commit() override
@@ -108,9 +109,10 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
+        DevicePainting(p);
         InvertingPen(p);
         const int r = Task().settings.rectangleRoundness;
-        const QRect box = rect().adjusted(0, 0, -1, -1);
+        const QRect box = DeviceRect().adjusted(0, 0, -1, -1);
         if (r > 0)
             p.drawRoundedRect(box, r / 2.0, r / 2.0, Qt::RelativeSize);
         else
@@ -139,13 +141,14 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
+        DevicePainting(p);
         InvertingPen(p);
         const int shape = Task().settings.ellipseShape;
         if (shape == 0) {
-            p.drawEllipse(rect().adjusted(0, 0, -1, -1));
+            p.drawEllipse(DeviceRect().adjusted(0, 0, -1, -1));
             return;
         }
-        const std::vector<QPoint> vertices = EllipseShapeVertices(shape, width(), height());
+        const std::vector<QPoint> vertices = EllipseShapeVertices(shape, ClientWidth(), ClientHeight());
         if (!vertices.empty())
             p.drawPolyline(vertices.data(), static_cast<int>(vertices.size()));
     }
@@ -184,7 +187,7 @@ protected:
             return;
         }
         setFocus();  // Enter and Esc come here
-        QPoint point = Snap(e->position().toPoint());
+        QPoint point = Snap(DevicePoint(e));
         if ((e->modifiers() & Qt::ControlModifier) && !vertices_.empty())
             point = pointer_;
         if (vertices_.empty()) {
@@ -198,10 +201,10 @@ protected:
 
     void mouseMoveEvent(QMouseEvent* e) override
     {
-        ShowCoordinates(e->position().toPoint());
+        ShowCoordinates(DevicePoint(e));
         if (vertices_.empty())
             return;
-        QPoint point = Snap(e->position().toPoint());
+        QPoint point = Snap(DevicePoint(e));
         if (e->modifiers() & Qt::ControlModifier)
             point = ConstrainSegment(vertices_.back(), point);
         if (point != pointer_) {
@@ -214,7 +217,7 @@ protected:
     {
         if (e->button() != Qt::LeftButton || vertices_.empty())
             return;
-        const QPoint point = Snap(e->position().toPoint());
+        const QPoint point = Snap(DevicePoint(e));
         if (point != vertices_.back())
             AddVertex(point);
         Finish();
@@ -244,6 +247,7 @@ protected:
         if (vertices_.empty())
             return;
         QPainter p(this);
+        DevicePainting(p);
         InvertingPen(p);
         if (vertices_.size() > 1)
             p.drawPolyline(vertices_.data(), static_cast<int>(vertices_.size()));
@@ -255,7 +259,7 @@ protected:
         // The vertices stay on their picture points when the view zooms or scrolls.
         FitToPictureArea();
         for (std::size_t i = 0; i < vertices_.size(); ++i)
-            vertices_[i] = TaskWindow()->PictureToClient(picture_[i].x(), picture_[i].y()) - pos();
+            vertices_[i] = TaskWindow()->PictureToClient(picture_[i].x(), picture_[i].y()) - ClientPos();
         update();
     }
 
@@ -265,7 +269,7 @@ protected:
 private:
     QPoint Snap(QPoint overlayPoint) const
     {
-        return SnapClientPoint(TaskWindow(), overlayPoint + pos()) - pos();
+        return SnapClientPoint(TaskWindow(), overlayPoint + ClientPos()) - ClientPos();
     }
 
     void AddVertex(QPoint overlayPoint)

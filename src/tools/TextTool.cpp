@@ -71,7 +71,7 @@ protected:
     // The drag ends: the box stands where the dragged rectangle began.
     void Released() override
     {
-        const ViewPoint p = TaskWindow()->ClientToPicture(geometry().topLeft());
+        const ViewPoint p = TaskWindow()->ClientToPicture(ClientPos());
         Place(QPoint(p.x, p.y));
     }
 
@@ -203,11 +203,11 @@ protected:
             DragOverlay::mousePressEvent(e);
             return;
         }
-        const QPoint p = e->position().toPoint();
+        const QPoint p = DevicePoint(e);
         if (!BoxRect().adjusted(-1, -1, 1, 1).contains(p)) {
             // Beside the box, in the room left for overhanging glyphs: the press is the
             // task window's, which commits the box.
-            QMouseEvent press(e->type(), QPointF(mapTo(TaskWindow()->Client(), p)), e->globalPosition(),
+            QMouseEvent press(e->type(), TaskWindow()->Client()->mapFrom(this, e->position()), e->globalPosition(),
                               e->button(), e->buttons(), e->modifiers());
             TaskLeftPress(TaskWindow(), &press);
             return;
@@ -224,7 +224,7 @@ protected:
             DragOverlay::mouseMoveEvent(e);
             return;
         }
-        const ViewPoint p = ToPicture(e->position().toPoint());
+        const ViewPoint p = ToPicture(DevicePoint(e));
         const QRect box = PictureRect();
         if (TamskPaint* frame = TheFrame())
             frame->SetStatusText(StatusCoordinateField,
@@ -244,7 +244,7 @@ protected:
         DragOverlay::focusOutEvent(e);
         caretTimer_.stop();
         caretOn_ = false;
-        update(caretShown_.adjusted(-1, -1, 1, 1));
+        UpdateDevice(caretShown_.adjusted(-1, -1, 1, 1));
     }
 
     void timerEvent(QTimerEvent* e) override
@@ -254,7 +254,7 @@ protected:
             return;
         }
         caretOn_ = !caretOn_;
-        update(caretShown_.adjusted(-1, -1, 1, 1));
+        UpdateDevice(caretShown_.adjusted(-1, -1, 1, 1));
     }
 
     void paintEvent(QPaintEvent* e) override
@@ -265,7 +265,9 @@ protected:
         }
         const TaskData& t = Task();
         QPainter p(this);
-        p.setClipRect(e->rect());
+        DevicePainting(p);
+        const QRect exposed = DeviceRectOf(e->rect());
+        p.setClipRect(exposed);
         const QRect box = BoxRect();
         // The box's frame inverts what lies under it.
         p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
@@ -281,7 +283,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing, smooth);
         p.translate(box.topLeft());
         p.scale(scale, scale);
-        const QRectF visible = QRectF(e->rect().translated(-box.topLeft())).adjusted(-2, -2, 2, 2);
+        const QRectF visible = QRectF(exposed.translated(-box.topLeft())).adjusted(-2, -2, 2, 2);
         const QRectF visibleInBox(visible.topLeft() / scale, visible.size() / scale);
         const bool fillPass = settings_.fillUse || !settings_.outlineUse;
         if (fillPass) {
@@ -295,7 +297,7 @@ protected:
             p.setBrush(Qt::NoBrush);
             DrawTextLayout(p, layout_, *font_, QPointF(0, 0), visibleInBox);
         }
-        p.resetTransform();
+        DevicePainting(p);
 
         if (caretOn_ && hasFocus()) {
             p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
@@ -334,14 +336,14 @@ private:
         const int available = ScaleToPicture(t.view, right - client.x());
         box_ = FitBoxToText(text_, available, *font_, settings_);
         const TextLayout old = std::move(layout_);
-        const QRect oldGeometry = geometry();
+        const QRect oldGeometry = ClientGeometry();
         layout_ = LayoutText(text_, box_.width(), *font_, settings_);
         PlaceWindow();
         // A keystroke in a long text repaints only the lines it changed.
-        if (geometry() != oldGeometry || !edit)
+        if (ClientGeometry() != oldGeometry || !edit)
             update();
         else
-            update(ChangedArea(old));
+            UpdateDevice(ChangedArea(old));
     }
 
     // The window area from the first line that differs from the old layout down.
@@ -362,7 +364,7 @@ private:
         // Glyphs reach above their line's top when the lines overlap, and accents do.
         const TextLine& first = i < layout_.lines.size() ? layout_.lines[i] : old.lines[i];
         const int top = ScaleToScreen(Task().view, first.y - layout_.fontHeight);
-        return QRect(0, BoxRect().top() + top, width(), height());
+        return QRect(0, BoxRect().top() + top, ClientWidth(), ClientHeight());
     }
 
     QString FontKey() const
@@ -390,8 +392,7 @@ private:
         const int m = Margin();
         const QSize screen(std::max(ScaleToScreen(view, box_.width()), 1), std::max(ScaleToScreen(view, box_.height()), 1));
         margin_ = m;
-        setGeometry(QRect(client - QPoint(m, m), screen + QSize(2 * m, 2 * m)));
-        State().position = pos();
+        SetClientGeometry(QRect(client - QPoint(m, m), screen + QSize(2 * m, 2 * m)));
         caretShown_ = CaretRect();
     }
 
@@ -436,9 +437,9 @@ private:
         const int flash = QGuiApplication::styleHints()->cursorFlashTime();
         if (flash > 0 && hasFocus())
             caretTimer_.start(flash / 2, this);
-        update(caretShown_.adjusted(-1, -1, 1, 1));
+        UpdateDevice(caretShown_.adjusted(-1, -1, 1, 1));
         caretShown_ = CaretRect();
-        update(caretShown_.adjusted(-1, -1, 1, 1));
+        UpdateDevice(caretShown_.adjusted(-1, -1, 1, 1));
     }
 
     bool HasInk() const
@@ -507,9 +508,9 @@ private:
         int step = static_cast<int>(std::clamp<std::uint32_t>(Config.NudgeSize, 1, 32)) * ZoomPercent(view.zoomIndex) / 100;
         if (step < 2)
             step = 1;
-        const QRect box = BoxRect().translated(pos());
+        const QRect box = BoxRect().translated(ClientPos());
         const QRect moved = box.translated(direction * step);
-        const QRect client = TaskWindow()->Client()->rect();
+        const QRect client(QPoint(0, 0), TaskWindow()->ClientSize());
         if ((direction.x() < 0 && moved.left() < client.left()) ||
             (direction.x() > 0 && moved.left() + moved.width() > client.width()) ||
             (direction.y() < 0 && moved.top() < client.top()) ||
@@ -552,8 +553,7 @@ bool InsertTextBox(TamskPaintTask* task, const QString& text)
         return false;
     CommitTaskOverlay(task);
     auto* box = new TamskPaintText(task, ToolText);
-    box->move(0, 0);
-    box->resize(0, 0);
+    box->SetClientGeometry(QRect(0, 0, 0, 0));
     task->PushUndo();
     SendWindowMessage(box, MsgStart, 0, StartTextInserted);
     TamskPaint* frame = task->Frame();

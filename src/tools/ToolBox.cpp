@@ -12,6 +12,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QToolButton>
 
 namespace {
@@ -46,7 +47,12 @@ TamskPaintToolbox::TamskPaintToolbox(TamskPaint* frame) : FloatingWindow(frame, 
 void TamskPaintToolbox::LayOut()
 {
     auto* grid = static_cast<QGridLayout*>(Body()->layout());
-    const int columns = Config.ToolBoxMode == 1 ? 2 : 1;
+    int columns = Config.ToolBoxMode == 1 ? 2 : 1;
+    // A large scale factor can leave a short screen: a single column that would run off
+    // its bottom is laid out in two instead (the stored mode stays).
+    if (const QScreen* shown = screen(); columns == 1 && shown &&
+        ToolCount * CellSize + 2 + CaptionHeight() > shown->availableGeometry().height())
+        columns = 2;
     for (QToolButton* b : buttons_)
         grid->removeWidget(b);
     for (int i = 0; i < ToolCount; ++i)

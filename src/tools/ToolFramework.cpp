@@ -122,7 +122,7 @@ TaskData& ToolOverlay::Task() const
 void ToolOverlay::Start(std::uint32_t flags)
 {
     state_.startFlags = flags;
-    state_.origin = pos();
+    state_.origin = ClientPos();
     FitToPictureArea();
     show();
 }
@@ -145,13 +145,45 @@ void ToolOverlay::Destroy()
 void ToolOverlay::FitToPictureArea()
 {
     const QRect area = task_->PictureClientRect();
-    setGeometry(area.isEmpty() ? QRect(0, 0, 1, 1) : area);
-    state_.position = pos();
+    SetClientGeometry(area.isEmpty() ? QRect(0, 0, 1, 1) : area);
+}
+
+void ToolOverlay::SetClientGeometry(const QRect& client)
+{
+    clientRect_ = client;
+    state_.position = client.topLeft();
+    setGeometry(LogicalRectCovering(task_->Client(), task_->Client(), client));
+}
+
+QPoint ToolOverlay::ClientPoint(const QMouseEvent* e) const
+{
+    return ClientDevicePoint(task_->Client(), this, e->position());
+}
+
+QPoint ToolOverlay::DevicePoint(const QMouseEvent* e) const
+{
+    return ClientPoint(e) - ClientPos();
+}
+
+void ToolOverlay::DevicePainting(QPainter& painter) const
+{
+    painter.setTransform(QTransform::fromTranslate(ClientPos().x(), ClientPos().y()) *
+                         ClientDeviceTransform(task_->Client(), this));
+}
+
+QRect ToolOverlay::DeviceRectOf(const QRect& logical) const
+{
+    return ClientDeviceRectCovering(task_->Client(), this, logical).translated(-ClientPos());
+}
+
+void ToolOverlay::UpdateDevice(const QRect& overlayDevice)
+{
+    update(LogicalRectCovering(task_->Client(), this, overlayDevice.translated(ClientPos())));
 }
 
 ViewPoint ToolOverlay::ToPicture(QPoint overlayPoint) const
 {
-    return task_->ClientToPicture(overlayPoint + pos());
+    return task_->ClientToPicture(overlayPoint + ClientPos());
 }
 
 bool ToolOverlay::PickColour(QPoint overlayPoint, std::uint32_t* colour) const
@@ -249,7 +281,7 @@ void ToolOverlay::mousePressEvent(QMouseEvent* e)
             menu.exec(e->globalPosition().toPoint());
         }
         std::uint32_t colour = 0;
-        if (const int slot = RightPickSlot(); slot != 0 && PickColour(e->position().toPoint(), &colour))
+        if (const int slot = RightPickSlot(); slot != 0 && PickColour(DevicePoint(e), &colour))
             SetTaskColour(slot, colour);
         return;
     }
@@ -258,7 +290,7 @@ void ToolOverlay::mousePressEvent(QMouseEvent* e)
 
 void ToolOverlay::mouseMoveEvent(QMouseEvent* e)
 {
-    ShowCoordinates(e->position().toPoint());
+    ShowCoordinates(DevicePoint(e));
     QWidget::mouseMoveEvent(e);
 }
 
@@ -272,11 +304,10 @@ DragOverlay::DragOverlay(TamskPaintTask* task, int tool) : ToolOverlay(task, too
 void DragOverlay::Start(std::uint32_t flags)
 {
     State().startFlags = flags;
-    State().origin = pos();
-    press_ = SnapClientPoint(TaskWindow(), pos());
+    State().origin = ClientPos();
+    press_ = SnapClientPoint(TaskWindow(), ClientPos());
     last_ = press_;
-    move(press_);
-    resize(0, 0);
+    SetClientGeometry(QRect(press_, QSize(0, 0)));
     show();
     dragging_ = true;
     // The overlay was made during the task window's press; take the mouse from here.
@@ -290,8 +321,8 @@ bool DragOverlay::WantsSquare(Qt::KeyboardModifiers modifiers) const
 
 QRect DragOverlay::PictureRect() const
 {
-    const ViewPoint a = TaskWindow()->ClientToPicture(geometry().topLeft());
-    const ViewPoint b = TaskWindow()->ClientToPicture(geometry().topLeft() + QPoint(width(), height()));
+    const ViewPoint a = TaskWindow()->ClientToPicture(ClientPos());
+    const ViewPoint b = TaskWindow()->ClientToPicture(ClientPos() + QPoint(ClientWidth(), ClientHeight()));
     return QRect(QPoint(a.x, a.y), QPoint(b.x - 1, b.y - 1));
 }
 
@@ -315,8 +346,7 @@ void DragOverlay::Track(QPoint client, Qt::KeyboardModifiers modifiers)
         auto whole = [z](int v) { return v * 100 / z * z / 100; };
         r = QRect(whole(r.x()), whole(r.y()), whole(r.width()), whole(r.height()));
     }
-    setGeometry(r);
-    State().position = r.topLeft();
+    SetClientGeometry(r);
     const QRect p = PictureRect();
     if (TamskPaint* frame = TheFrame())
         frame->SetStatusText(StatusCoordinateField,
@@ -328,16 +358,16 @@ void DragOverlay::Track(QPoint client, Qt::KeyboardModifiers modifiers)
 void DragOverlay::mouseMoveEvent(QMouseEvent* e)
 {
     if (dragging_)
-        Track(mapTo(TaskWindow()->Client(), e->position().toPoint()), e->modifiers());
+        Track(ClientPoint(e), e->modifiers());
     else
-        ShowCoordinates(e->position().toPoint());
+        ShowCoordinates(DevicePoint(e));
 }
 
 void DragOverlay::mouseReleaseEvent(QMouseEvent* e)
 {
     if (!dragging_ || e->button() != Qt::LeftButton)
         return;
-    Track(mapTo(TaskWindow()->Client(), e->position().toPoint()), e->modifiers());
+    Track(ClientPoint(e), e->modifiers());
     dragging_ = false;
     releaseMouse();
     setCursor(ToolCursor(-2));
@@ -348,9 +378,10 @@ void DragOverlay::paintEvent(QPaintEvent*)
 {
     // The rubber band inverts what lies under it.
     QPainter p(this);
+    DevicePainting(p);
     p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     p.setPen(QPen(Qt::white, 1));
-    p.drawRect(rect().adjusted(0, 0, -1, -1));
+    p.drawRect(DeviceRect().adjusted(0, 0, -1, -1));
 }
 
 // ---- switching and presses
@@ -390,8 +421,7 @@ void SwitchTool(TamskPaintTask* task, int tool)
     SetTaskTool(task, tool);
     if (IsResidentTool(tool) && t.picture) {
         if (ToolOverlay* overlay = MakeOverlay(task, tool)) {
-            overlay->move(0, 0);
-            overlay->resize(1, 1);
+            overlay->SetClientGeometry(QRect(0, 0, 1, 1));
             SendWindowMessage(overlay, MsgStart, 0, 0);
             overlay->setFocus();
         }
@@ -427,8 +457,7 @@ void TaskPress(TamskPaintTask* task, QPoint client, std::uint32_t keys)
     ToolOverlay* overlay = MakeOverlay(task, tool);
     if (!overlay)
         return;
-    overlay->move(client);
-    overlay->resize(0, 0);
+    overlay->SetClientGeometry(QRect(client, QSize(0, 0)));
     task->PushUndo();
     SendWindowMessage(overlay, MsgStart, 0, keys);
 }
@@ -437,7 +466,7 @@ void TaskPress(TamskPaintTask* task, QPoint client, std::uint32_t keys)
 
 void TaskLeftPress(TamskPaintTask* task, QMouseEvent* e)
 {
-    TaskPress(task, e->position().toPoint(), KeyState(e->buttons() | Qt::LeftButton, e->modifiers()));
+    TaskPress(task, task->DevicePoint(e->position()), KeyState(e->buttons() | Qt::LeftButton, e->modifiers()));
 }
 
 void TaskCommandPress(TamskPaintTask* task, std::uint32_t flags)
@@ -460,7 +489,10 @@ QCursor ToolCursor(int tool)
         return QCursor(Qt::CrossCursor);
     if (tool == -2 || tool == ToolRectSelect || tool == ToolRectangle || tool == ToolEllipse)
         return QCursor(Qt::ArrowCursor);
-    QPixmap pixmap(32, 32);
+    // Drawn for the screen's ratio, so the cross stays one device pixel wide and sharp.
+    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    QPixmap pixmap(QSize(32, 32) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
     {
         QPainter p(&pixmap);
@@ -470,7 +502,9 @@ QCursor ToolCursor(int tool)
         p.setPen(QPen(Qt::black, 1));
         p.drawLine(8, 1, 8, 15);
         p.drawLine(1, 8, 15, 8);
-        p.drawPixmap(13, 13, ToolPixmap(tool, 18));
+        QPixmap glyph = ToolPixmap(tool, qRound(18 * ratio));
+        glyph.setDevicePixelRatio(ratio);
+        p.drawPixmap(13, 13, glyph);
     }
     return QCursor(pixmap, 8, 8);
 }
@@ -494,8 +528,8 @@ void ShowCursorTip(TamskPaintTask* task, const QString& text, QPoint client)
     }
     tip->setText(text);
     tip->adjustSize();
-    // The caller places the tip beside the cursor.
-    tip->move(task->Client()->mapToGlobal(client));
+    // The caller places the tip beside the cursor (client device pixels).
+    tip->move(task->Client()->mapToGlobal(LogicalRectCovering(task->Client(), task->Client(), QRect(client, QSize(1, 1))).topLeft()));
     tip->show();
     tip->raise();
 }

@@ -8,6 +8,9 @@
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
+
+class QMouseEvent;
+class QPainter;
 #include <cstdint>
 
 class TamskPaintTask;
@@ -88,6 +91,25 @@ public:
 
     // Sizes a resident overlay to the visible picture area of the task window.
     void FitToPictureArea();
+
+    // Overlays are placed, drawn and read in device pixels of the client area (client
+    // coordinates); the widget itself covers that rectangle in logical units.
+    QRect ClientGeometry() const { return clientRect_; }
+    QPoint ClientPos() const { return clientRect_.topLeft(); }
+    int ClientWidth() const { return clientRect_.width(); }
+    int ClientHeight() const { return clientRect_.height(); }
+    // The overlay's own rectangle in its device pixels, (0, 0) at its top-left.
+    QRect DeviceRect() const { return QRect(QPoint(0, 0), clientRect_.size()); }
+    void SetClientGeometry(const QRect& client);
+    void MoveClient(QPoint client) { SetClientGeometry(QRect(client, clientRect_.size())); }
+    // The mouse in overlay device pixels, and in client device pixels.
+    QPoint DevicePoint(const QMouseEvent* e) const;
+    QPoint ClientPoint(const QMouseEvent* e) const;
+    // Makes a painter on the overlay draw in overlay device pixels.
+    void DevicePainting(QPainter& painter) const;
+    // The overlay device pixels a paint request covers, and a repaint of some of them.
+    QRect DeviceRectOf(const QRect& logical) const;
+    void UpdateDevice(const QRect& overlayDevice);
     ViewPoint ToPicture(QPoint overlayPoint) const;
     // The picture pixel under an overlay point as a colour value (grey levels spread).
     bool PickColour(QPoint overlayPoint, std::uint32_t* colour) const;
@@ -111,6 +133,7 @@ protected:
 private:
     TamskPaintTask* task_;
     ToolState state_;
+    QRect clientRect_;
     bool destroyed_ = false;
 };
 

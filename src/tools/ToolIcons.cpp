@@ -1,8 +1,10 @@
 #include "tools/ToolIcons.h"
 
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -155,12 +157,44 @@ QPixmap ToolPixmap(int tool, int size, bool disabled)
     return pixmap;
 }
 
+namespace {
+
+// Draws the glyph at whatever size is asked for, in device pixels, so the tool
+// buttons stay crisp at every scale factor instead of stretching a stored pixmap.
+class ToolIconEngine : public QIconEngine {
+public:
+    explicit ToolIconEngine(int tool) : tool_(tool) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const int side = std::min(rect.width(), rect.height());
+        QPixmap glyph = pixmap(QSize(side, side) * ratio, mode, state);
+        glyph.setDevicePixelRatio(ratio);
+        painter->drawPixmap(rect.topLeft() + QPoint((rect.width() - side) / 2, (rect.height() - side) / 2), glyph);
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override
+    {
+        return ToolPixmap(tool_, std::max(std::min(size.width(), size.height()), 1), mode == QIcon::Disabled);
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        const int side = std::min(size.width(), size.height());
+        return {side, side};
+    }
+
+    QIconEngine* clone() const override { return new ToolIconEngine(tool_); }
+    QString key() const override { return QStringLiteral("VexleyToolIcon"); }
+
+private:
+    int tool_;
+};
+
+} // namespace
+
 QIcon ToolIcon(int tool)
 {
-    QIcon icon;
-    for (int size : {16, 24, 32})
-        icon.addPixmap(ToolPixmap(tool, size));
-    for (int size : {16, 24, 32})
-        icon.addPixmap(ToolPixmap(tool, size, true), QIcon::Disabled);
-    return icon;
+    return QIcon(new ToolIconEngine(tool));
 }

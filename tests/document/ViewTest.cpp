@@ -184,3 +184,41 @@ TEST(UndoStack, ALevelWhoseCopyFailedKeepsTheCurrentPicture)
     EXPECT_EQ(stack.count, 0);
     EXPECT_FALSE(stack.available);
 }
+
+// At a scale factor the platform reports device pixel N of a window at logical N / ratio;
+// the client area starts at its first whole device pixel. Every device pixel must come
+// back as itself and land on the picture pixel the view draws there.
+TEST(ViewMapping, DevicePixelsRoundTripAtEveryRatioAndZoom)
+{
+    for (double ratio : {1.0, 1.25, 1.5, 2.0}) {
+        for (double offset : {0.0, 1.0, 3.0, 7.0}) {  // the client's logical place in its window
+            const int origin = DeviceCeil(offset, ratio);
+            for (int percent : {25, 75, 100, 200, 400, 1600}) {
+                const ViewState view = At(percent, 3, 0);
+                for (int d = 0; d < 200; ++d) {
+                    const double logical = (origin + d) / ratio - offset;  // what a press reports
+                    ASSERT_EQ(DeviceFloor(logical + offset, ratio) - origin, d) << ratio << " " << offset;
+                    const int p = ClientToPicture(view, d, 0).x;
+                    // The view draws picture pixel p over [PictureToClient(p), PictureToClient(p + 1)).
+                    if (percent >= 100) {
+                        EXPECT_LE(PictureToClient(view, p, 0).x, d) << ratio << " " << percent << " " << d;
+                        EXPECT_LT(d, PictureToClient(view, p + 1, 0).x) << ratio << " " << percent << " " << d;
+                    } else {
+                        EXPECT_EQ(p, d * 100 / percent + 3);
+                    }
+                }
+            }
+            // A widget placed over device pixels [a, b) covers all of them.
+            for (auto [a, b] : {std::pair{0, 1}, {5, 9}, {13, 14}, {7, 200}}) {
+                const int left = LogicalFloor(origin + a, ratio, -offset);
+                const int right = LogicalCeil(origin + b, ratio, -offset);
+                EXPECT_LE((left + offset) * ratio, origin + a + 1e-9) << ratio << " " << offset << " " << a;
+                EXPECT_GE((right + offset) * ratio, origin + b - 1e-9) << ratio << " " << offset << " " << b;
+                EXPECT_LT(right - left, (b - a) / ratio + 2) << "no wider than needed";
+            }
+        }
+    }
+    // 100 percent is one device pixel per picture pixel at every ratio.
+    EXPECT_EQ(ScaleToScreen(At(100), 200), 200);
+    EXPECT_EQ(ScaleToScreen(At(400), 7), 28);
+}
