@@ -8,6 +8,7 @@ namespace {
 struct CommandEntry {
     const char* usage;
     CliHandler handler;
+    CliApplication application;
 };
 
 std::map<std::string, CommandEntry>& Commands()
@@ -18,9 +19,16 @@ std::map<std::string, CommandEntry>& Commands()
 
 } // namespace
 
-CliCommandRegistration::CliCommandRegistration(const char* name, const char* usage, CliHandler handler)
+CliCommandRegistration::CliCommandRegistration(const char* name, const char* usage, CliHandler handler,
+                                               CliApplication application)
 {
-    Commands()[name] = CommandEntry{usage, handler};
+    Commands()[name] = CommandEntry{usage, handler, application};
+}
+
+CliApplication CliCommandApplication(const char* name)
+{
+    const auto it = Commands().find(name);
+    return it == Commands().end() ? CliApplication::Core : it->second.application;
 }
 
 QString CliArgs::Option(const QString& name, const QString& fallback) const

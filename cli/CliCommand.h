@@ -22,12 +22,24 @@ enum CliExit { CliOk = 0, CliFailed = 1, CliUsage = 2 };
 
 using CliHandler = int (*)(const CliArgs&);
 
+// What a command needs started before it runs. Most work on pictures needs no more
+// than the core application; drawing text (fonts) and printing need the GUI one,
+// which loads the platform plugin and the font database and costs far more.
+enum class CliApplication { Core, Gui };
+
 struct CliCommandRegistration {
-    CliCommandRegistration(const char* name, const char* usage, CliHandler handler);
+    CliCommandRegistration(const char* name, const char* usage, CliHandler handler,
+                           CliApplication application = CliApplication::Core);
 };
 
 #define VEXLEY_CLI_COMMAND(name, usage, handler) \
     static const CliCommandRegistration cliRegistration_##handler(name, usage, handler)
+// For commands that draw text or print.
+#define VEXLEY_CLI_GUI_COMMAND(name, usage, handler) \
+    static const CliCommandRegistration cliRegistration_##handler(name, usage, handler, CliApplication::Gui)
+
+// The application the named command needs; unknown names need the core one.
+CliApplication CliCommandApplication(const char* name);
 
 // Writes the program's message to stderr and returns CliFailed.
 int CliFail(const QString& message);

@@ -57,4 +57,4 @@ int Text(const CliArgs& given)
 
 } // namespace
 
-VEXLEY_CLI_COMMAND("text", "IN OUT --box L,T,R,B --text \"...\" [--blend 0..22] [--layout] [--set Key=Value]", Text);
+VEXLEY_CLI_GUI_COMMAND("text", "IN OUT --box L,T,R,B --text \"...\" [--blend 0..22] [--layout] [--set Key=Value]", Text);

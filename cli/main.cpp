@@ -1,7 +1,12 @@
 // vexley-cli: the engine without windows.
 #include "CliCommand.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 
 int RunCliCommand(const QString& name, const CliArgs& args);
 void PrintCliHelp();
@@ -24,15 +29,30 @@ static void QuietQtMessages(QtMsgType type, const QMessageLogContext& context, c
     std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
 }
 
+// The command word: the first argument after the "--set Key=Value" pairs.
+static const char* CommandWord(int argc, char** argv)
+{
+    int i = 1;
+    while (i + 1 < argc && std::strcmp(argv[i], "--set") == 0)
+        i += 2;
+    return i < argc ? argv[i] : "";
+}
+
 int main(int argc, char** argv)
 {
     qInstallMessageHandler(QuietQtMessages);
-    // No display is needed; fonts still work offscreen.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    app.setApplicationName("Vexley");
+    const bool gui = CliCommandApplication(CommandWord(argc, argv)) == CliApplication::Gui;
+    std::unique_ptr<QCoreApplication> app;
+    if (gui) {
+        // No display is needed; fonts still work offscreen.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    app->setApplicationName("Vexley");
 
-    QStringList args = app.arguments().mid(1);
+    QStringList args = app->arguments().mid(1);
     QStringList settings;
     while (args.size() >= 2 && args.front() == "--set") {
         settings << args[1];
@@ -46,5 +66,10 @@ int main(int argc, char** argv)
     if (!CliApplyConfiguration(settings, &error))
         return CliBadUsage(error);
     const QString command = args.takeFirst();
-    return RunCliCommand(command, CliArgs{args});
+    const int code = RunCliCommand(command, CliArgs{args});
+    // Everything the command wrote is committed and closed by now. Tearing down
+    // would only unmap what the system frees anyway, and the GUI application
+    // would load the font configuration again to unload it.
+    std::fflush(nullptr);
+    std::_Exit(code);
 }

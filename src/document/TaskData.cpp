@@ -1,6 +1,7 @@
 #include "document/TaskData.h"
 
 #include "app/Configuration.h"
+#include "document/DocumentProperties.h"
 #include "fills/FillStyle.h"
 
 #include <algorithm>
@@ -30,6 +31,8 @@ bool InitTaskData(TaskData& task, const QString& fileName)
     task.shadow.offset = static_cast<int>(std::clamp<std::uint32_t>(Config.ShadowOffset, 1, 256));
     task.shadow.softness = static_cast<int>(std::clamp<std::uint32_t>(Config.ShadowSoft, 5, 100));
     task.grid.vertical = static_cast<int>(std::clamp<std::uint32_t>(Config.DefaultGridVertical, 4, 128));
+    // A file closed before starts with the settings it was closed with.
+    task.coloursRecalled = RecallDocument(task);
     return true;
 }
 
@@ -45,6 +48,20 @@ std::uint32_t IntoPictureTerms(const ImageBuffer& picture, ImageKind kind, std::
     GetImageBufferInfo(picture, nullptr, nullptr, &depth, &triplets);
     const int count = depth <= 8 ? (1 << depth) : 0;
     return static_cast<std::uint32_t>(NearestPaletteColour(r, g, b, triplets, count));
+}
+
+// Recalled colours stay as they were stored; one that cannot be in this picture's
+// terms (the file changed kind since) is taken as a colour value.
+void KeepRecalledColours(TaskData& task)
+{
+    if (!task.picture || task.imageKind == KindTrueColour || task.imageKind == KindNone)
+        return;
+    int depth = 0;
+    GetImageBufferInfo(task.picture, nullptr, nullptr, &depth, nullptr);
+    const std::uint32_t count = depth <= 8 ? (1u << depth) : 0;
+    for (std::uint32_t* colour : {&task.paintColour, &task.fillColour, &task.paperColour})
+        if (*colour >= count)
+            *colour = IntoPictureTerms(task.picture, task.imageKind, *colour);
 }
 
 } // namespace
@@ -65,7 +82,11 @@ void AttachPicture(TaskData& task, ImageBuffer picture)
     task.gradient.imageKind = task.imageKind;
     // Grey scale keeps solid and gradient fills; palette and mono pictures only solid.
     task.fillType = FillTypeForKind(task.fillType, task.imageKind);
-    BringColoursIntoPictureTerms(task);
+    if (task.coloursRecalled)
+        KeepRecalledColours(task);
+    else
+        BringColoursIntoPictureTerms(task);
+    task.coloursRecalled = false;
 }
 
 std::uint32_t TaskColourValue(const TaskData& task, std::uint32_t colour)

@@ -8,6 +8,7 @@
 #include "image/ImageBuffer.h"
 #include "fills/Gradient.h"
 #include "fills/Shadow.h"
+#include "fills/Texture.h"
 #include "tools/ToolSettings.h"
 
 #include <QPointer>
@@ -34,10 +35,15 @@ struct TaskData {
     // The matrix tile (none lays the built-in one) and its index in the current group.
     std::shared_ptr<const ImageBuffer> matrixTile;
     int matrixIndex = 0;
+    // The current texture; none paints with the first texture of the current group.
+    std::shared_ptr<const TextureRecord> texture;
     ToolSettings settings;
     GridSettings grid;
     ShadowSettings shadow;
     int blendMode = 0;        // 0..22
+    // Set when remembered settings were recalled: the colours are already in the
+    // terms of the picture this file held, so attaching it keeps them.
+    bool coloursRecalled = false;
 };
 
 // Seeds the record for a new window named fileName: settings, colours, zoom and

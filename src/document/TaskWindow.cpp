@@ -1,4 +1,5 @@
 #include "document/TaskWindow.h"
+#include "filters/FilterCommands.h"
 
 #include "app/Commands.h"
 #include "app/Configuration.h"
@@ -6,6 +7,7 @@
 #include "app/Messages.h"
 #include "app/StringTable.h"
 #include "dialogs/ColourChooser.h"
+#include "document/DocumentProperties.h"
 #include "dialogs/GreyLevelChooser.h"
 #include "dialogs/PaletteChooser.h"
 
@@ -22,7 +24,81 @@
 #include <QStyle>
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
+
+namespace {
+
+QPointF WindowOffset(const QWidget* w)
+{
+    return QPointF(w->mapTo(w->window(), QPoint(0, 0)));
+}
+
+// At a fractional ratio the client may start part way into a device pixel: windows
+// sized for a number of device pixels keep one to spare.
+int DeviceSlack(qreal ratio)
+{
+    return ratio == std::floor(ratio) ? 0 : 1;
+}
+
+} // namespace
+
+QPoint ClientDeviceOrigin(const QWidget* client)
+{
+    const qreal r = client->devicePixelRatioF();
+    const QPointF offset = WindowOffset(client);
+    return {DeviceCeil(offset.x(), r), DeviceCeil(offset.y(), r)};
+}
+
+QSize ClientDeviceSize(const QWidget* client)
+{
+    const qreal r = client->devicePixelRatioF();
+    const QPointF offset = WindowOffset(client);
+    const QPoint origin = ClientDeviceOrigin(client);
+    return {std::max(DeviceFloor(offset.x() + client->width(), r) - origin.x(), 0),
+            std::max(DeviceFloor(offset.y() + client->height(), r) - origin.y(), 0)};
+}
+
+QPoint ClientDevicePoint(const QWidget* client, const QWidget* w, QPointF local)
+{
+    const qreal r = client->devicePixelRatioF();
+    const QPointF at = w->mapTo(w->window(), local);
+    const QPoint origin = ClientDeviceOrigin(client);
+    return {DeviceFloor(at.x(), r) - origin.x(), DeviceFloor(at.y(), r) - origin.y()};
+}
+
+QRect LogicalRectCovering(const QWidget* client, const QWidget* w, const QRect& device)
+{
+    const qreal r = client->devicePixelRatioF();
+    const QPoint origin = ClientDeviceOrigin(client);
+    const QPointF offset = WindowOffset(w);
+    const int left = LogicalFloor(origin.x() + device.left(), r, -offset.x());
+    const int top = LogicalFloor(origin.y() + device.top(), r, -offset.y());
+    // An empty rectangle stays empty.
+    const int right = device.width() <= 0 ? left : LogicalCeil(origin.x() + device.left() + device.width(), r, -offset.x());
+    const int bottom = device.height() <= 0 ? top : LogicalCeil(origin.y() + device.top() + device.height(), r, -offset.y());
+    return {left, top, right - left, bottom - top};
+}
+
+QRect ClientDeviceRectCovering(const QWidget* client, const QWidget* w, const QRect& logical)
+{
+    const qreal r = client->devicePixelRatioF();
+    const QPointF offset = WindowOffset(w);
+    const QPoint origin = ClientDeviceOrigin(client);
+    const int left = DeviceFloor(offset.x() + logical.left(), r) - origin.x();
+    const int top = DeviceFloor(offset.y() + logical.top(), r) - origin.y();
+    const int right = DeviceCeil(offset.x() + logical.left() + logical.width(), r) - origin.x();
+    const int bottom = DeviceCeil(offset.y() + logical.top() + logical.height(), r) - origin.y();
+    return {left, top, right - left, bottom - top};
+}
+
+QTransform ClientDeviceTransform(const QWidget* client, const QWidget* painted)
+{
+    const qreal r = client->devicePixelRatioF();
+    const QPoint origin = ClientDeviceOrigin(client);
+    const QPointF offset = WindowOffset(painted);
+    return QTransform(1 / r, 0, 0, 1 / r, origin.x() / r - offset.x(), origin.y() / r - offset.y());
+}
 
 TamskPaintTask::TamskPaintTask(TamskPaint* frame, QWidget* parent) : QAbstractScrollArea(parent), frame_(frame)
 {
@@ -42,6 +118,7 @@ TamskPaintTask::~TamskPaintTask()
     // A worker still reading the picture stops before the record goes.
     if (stopWork_)
         stopWork_();
+    RememberDocument(task_);
     // The overlay is a child of the client area and goes with it; the record's
     // pictures and undo levels are freed with the record.
     ClearUndo(task_.undo);
@@ -60,6 +137,16 @@ ViewPoint TamskPaintTask::ClientToPicture(QPoint client) const
     return ::ClientToPicture(task_.view, static_cast<std::int16_t>(client.x()), static_cast<std::int16_t>(client.y()));
 }
 
+QPoint TamskPaintTask::DevicePoint(QPointF clientLogical) const
+{
+    return ClientDevicePoint(viewport(), viewport(), clientLogical);
+}
+
+QSize TamskPaintTask::ClientSize() const
+{
+    return ClientDeviceSize(viewport());
+}
+
 QPoint TamskPaintTask::PictureToClient(int x, int y) const
 {
     const ViewPoint p = ::PictureToClient(task_.view, x, y);
@@ -72,7 +159,7 @@ QRect TamskPaintTask::PictureClientRect() const
         return {};
     const QRect picture(0, 0, ScaleToScreen(task_.view, ImageWidth(task_.picture.Data())),
                         ScaleToScreen(task_.view, ImageHeight(task_.picture.Data())));
-    return picture.intersected(viewport()->rect());
+    return picture.intersected(QRect(QPoint(0, 0), ClientSize()));
 }
 
 void TamskPaintTask::UpdateTitle()
@@ -115,7 +202,7 @@ void TamskPaintTask::UpdateScrollBars(int horizontal, int vertical)
         int max = 0;
         if (task_.picture) {
             const int length = i == 0 ? ImageWidth(task_.picture.Data()) : ImageHeight(task_.picture.Data());
-            const int client = i == 0 ? viewport()->width() : viewport()->height();
+            const int client = i == 0 ? ClientSize().width() : ClientSize().height();
             max = ScrollRange(task_.view, length, client);
         }
         bars[i]->setRange(0, std::max(max, 0));
@@ -181,10 +268,15 @@ int TamskPaintTask::FittingZoomIndex(int ceiling) const
     if (!task_.picture)
         return task_.view.zoomIndex;
     // A window that follows its picture may grow to the workspace's edge.
-    QSize room = viewport()->size();
+    QSize room = ClientSize();
     const QMdiSubWindow* sub = SubWindow();
-    if (sub && sub->mdiArea() && Config.AutoAdjustTaskWindow && !sub->isMaximized())
-        room = sub->mdiArea()->viewport()->size() - QSize(sub->x(), sub->y()) - (sub->size() - viewport()->size());
+    if (sub && sub->mdiArea() && Config.AutoAdjustTaskWindow && !sub->isMaximized()) {
+        // The room is logical; the zoom steps are device pixels.
+        const qreal r = devicePixelRatioF();
+        const QSize logical =
+            sub->mdiArea()->viewport()->size() - QSize(sub->x(), sub->y()) - (sub->size() - viewport()->size());
+        room = QSize(DeviceFloor(logical.width(), r) - DeviceSlack(r), DeviceFloor(logical.height(), r) - DeviceSlack(r));
+    }
     for (int i = std::clamp(ceiling, 0, 9); i > 0; --i) {
         const ViewState at{i, 0, 0};
         if (ScaleToScreen(at, ImageWidth(task_.picture.Data())) <= room.width() &&
@@ -206,8 +298,11 @@ QSize TamskPaintTask::PictureWindowSize() const
 {
     if (!task_.picture)
         return {MinimumTaskWindowSize, MinimumTaskWindowSize};
-    return OuterSizeFor(this, QSize(ScaleToScreen(task_.view, ImageWidth(task_.picture.Data())),
-                                    ScaleToScreen(task_.view, ImageHeight(task_.picture.Data()))));
+    // The picture's device pixels, in the logical units the window is sized in.
+    const qreal r = devicePixelRatioF();
+    const int slack = DeviceSlack(r);
+    return OuterSizeFor(this, QSize(LogicalCeil(ScaleToScreen(task_.view, ImageWidth(task_.picture.Data())) + slack, r),
+                                    LogicalCeil(ScaleToScreen(task_.view, ImageHeight(task_.picture.Data())) + slack, r)));
 }
 
 // The free part of the workspace from the window's place to its right and bottom edges.
@@ -265,7 +360,7 @@ void TamskPaintTask::PictureChanged(const QRect& r)
 {
     const QPoint a = PictureToClient(r.left(), r.top());
     const QPoint b = PictureToClient(r.right() + 1, r.bottom() + 1);
-    viewport()->update(QRect(a, b).adjusted(-1, -1, 1, 1));
+    viewport()->update(LogicalRectCovering(viewport(), viewport(), QRect(a, b).adjusted(-1, -1, 1, 1)));
 }
 
 void TamskPaintTask::SetModified(bool modified)
@@ -276,16 +371,20 @@ void TamskPaintTask::SetModified(bool modified)
 
 void TamskPaintTask::paintEvent(QPaintEvent* e)
 {
+    // Painted in device pixels: one picture pixel is one device pixel at 100 percent at
+    // every scale factor, with no smoothing.
     QPainter painter(viewport());
+    painter.setTransform(ClientDeviceTransform(viewport(), viewport()));
     const QRect pictureRect = PictureClientRect();
+    const QRect exposed = ClientDeviceRectCovering(viewport(), viewport(), e->rect()).adjusted(-1, -1, 1, 1);
     // Everything outside the picture shows the 3D-face colour.
-    const QRegion outside = QRegion(e->rect()).subtracted(pictureRect);
+    const QRegion outside = QRegion(exposed).subtracted(pictureRect);
     for (const QRect& r : outside)
         painter.fillRect(r, palette().color(QPalette::Button));
     if (!task_.picture || pictureRect.isEmpty())
         return;
     // Only the rows and columns that reach the screen are converted.
-    const QRect dirty = e->rect().intersected(pictureRect);
+    const QRect dirty = exposed.intersected(pictureRect);
     if (dirty.isEmpty())
         return;
     const QImage view = RenderViewRect(task_.picture, task_.view, dirty, task_.grid);
@@ -299,7 +398,7 @@ bool TamskPaintTask::viewportEvent(QEvent* e)
 
 void TamskPaintTask::mouseMoveEvent(QMouseEvent* e)
 {
-    const QPoint client = e->position().toPoint();
+    const QPoint client = DevicePoint(e->position());
     if (!PictureClientRect().contains(client))
         viewport()->setCursor(Qt::ArrowCursor);
     const ViewPoint p = ClientToPicture(client);
@@ -325,7 +424,7 @@ void TamskPaintTask::wheelEvent(QWheelEvent* e)
         const int step = e->angleDelta().y() > 0 ? 1 : e->angleDelta().y() < 0 ? -1 : 0;
         const int next = task_.view.zoomIndex + step;
         if (step != 0 && next >= 0 && next <= 9)
-            ZoomAround(next, viewport()->mapFrom(this, e->position().toPoint()));
+            ZoomAround(next, DevicePoint(viewport()->mapFrom(this, e->position())));
         e->accept();
         return;
     }
@@ -333,7 +432,7 @@ void TamskPaintTask::wheelEvent(QWheelEvent* e)
     const QPoint delta = e->angleDelta();
     const bool sideways = (e->modifiers() & Qt::ShiftModifier) || (delta.y() == 0 && delta.x() != 0);
     const int notches = sideways ? (delta.y() != 0 ? delta.y() : delta.x()) : delta.y();
-    const int extent = sideways ? viewport()->width() : viewport()->height();
+    const int extent = sideways ? ClientSize().width() : ClientSize().height();
     const int screenPixels = -notches * std::max(extent / 10, 1) / 120;
     const int pictureStep = screenPixels == 0 ? 0 : std::max(std::abs(ScaleToPicture(task_.view, screenPixels)), 1);
     if (pictureStep != 0) {
@@ -543,6 +642,9 @@ bool TamskPaintTask::Command(int id)
         return true;
     }
     if (busy_)
+        return true;
+    // The filter library has the first say on every command.
+    if (ApplyFilterCommand(this, id))
         return true;
     switch (id) {
     case CmdUndo:

@@ -76,9 +76,10 @@ private slots:
         QVERIFY(frame.Action(CmdToMono)->isEnabled());
         QVERIFY(task->Task().fileName.endsWith("UntitledPicture1.png"));
         // What is not built yet is greyed and says what it will do; so are the selection's commands.
-        for (int id : {CmdPrint, CmdAdjust, CmdScrapbookAdd, CmdCut, CmdCopy, CmdClear})
+        for (int id : {CmdAdjust, CmdScrapbookAdd, CmdCut, CmdCopy, CmdClear})
             QVERIFY2(!frame.Action(id)->isEnabled(), qPrintable(QString::number(id)));
-        QVERIFY(frame.Action(CmdAdjust)->toolTip().startsWith("Adjusts brightness"));
+        // Adjust and the Darkroom live in the filter library, which this test does not load.
+        QVERIFY(!frame.Action(CmdDarkroom)->isEnabled());
 
         task->Task().modified = false;
         task->SubWindow()->close();
