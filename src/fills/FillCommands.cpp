@@ -5,11 +5,18 @@
 #include "app/Frame.h"
 #include "app/StatusBar.h"
 #include "document/TaskWindow.h"
+#include "fills/ExternalTexture.h"
 #include "fills/FillStyle.h"
 #include "fills/GradientDialog.h"
+#include "fills/MatrixCommands.h"
+#include "fills/MatrixDialog.h"
+#include "fills/TextureDialog.h"
 
+#include <QApplication>
 #include <QMenu>
 #include <QPointer>
+
+#include <atomic>
 
 namespace {
 
@@ -91,8 +98,18 @@ void OpenFillSelector(TamskPaintTask* task)
         if (task->Task().picture)
             OpenGradientDialog(task);
         break;
-    // The Texture, Matrix and texture-library selectors arrive with those fills; until
-    // then these types paint with the fill colour, so its chooser opens.
+    case FillExternal:
+        if (task->Task().picture && OpenExternalTextureSelector(task->window()) && task->Frame())
+            task->Frame()->RefreshStatusBar();
+        break;
+    case FillMatrix:
+        if (task->Task().picture)
+            OpenMatrixDialog(task);
+        break;
+    case FillTexture:
+        if (task->Task().picture)
+            OpenTextureDialog(task);
+        break;
     default:
         task->Command(CmdColourFill);
         break;
@@ -110,4 +127,15 @@ void InstallFillStyleCommands()
     };
     TamskPaint::TaskCommandHandlers[CmdColourFill] = OpenFillSelector;
     TamskPaintStatusBar::FillTypeMenuHandler = ShowFillTypeMenu;
+    InstallMatrixCommands();
+    // Fills may be rendered on a worker; the message waits for the window thread, once per burst.
+    FillStyleFailed = [] {
+        static std::atomic_bool pending = false;
+        if (pending.exchange(true))
+            return;
+        QMetaObject::invokeMethod(qApp, [] {
+            pending = false;
+            ShowMessage(TheFrame(), 6);
+        }, Qt::QueuedConnection);
+    };
 }

@@ -1,16 +1,16 @@
 #include "fills/FillStyle.h"
 
 #include "document/TaskData.h"
+#include "fills/ExternalTexture.h"
 #include "fills/Matrix.h"
 
 namespace {
 
-// The texture generators (fill type 2) and the external texture library (4) answer
-// here once they are built; until then these types give no picture
-// and callers paint the plain fill colour, as for a failed render.
-ImageBuffer RenderTextureStyle(const FillStyle&, const PixelRect&)
+ImageBuffer RenderTextureStyle(const FillStyle& style, const PixelRect& rect)
 {
-    return {};
+    TextureRecord record = style.texture ? *style.texture : TextureRecord{};
+    record.rect = rect;
+    return GenerateTexture(record);
 }
 
 ImageBuffer RenderMatrixStyle(const FillStyle& style, const PixelRect& rect)
@@ -19,9 +19,9 @@ ImageBuffer RenderMatrixStyle(const FillStyle& style, const PixelRect& rect)
     return RenderMatrixFill(style.matrixTile ? *style.matrixTile : builtIn, rect);
 }
 
-ImageBuffer RenderExternalTextureStyle(const FillStyle&, const PixelRect&)
+ImageBuffer RenderExternalTextureStyle(const FillStyle&, const PixelRect& rect)
 {
-    return {};
+    return RenderExternalTexture(rect.right - rect.left, rect.bottom - rect.top);
 }
 
 } // namespace
@@ -32,6 +32,9 @@ FillStyle TaskFillStyle(const TaskData& task)
     style.fillType = static_cast<int>(task.fillType);
     style.gradient = task.gradient;
     style.matrixTile = task.matrixTile;
+    // A task that has not chosen a texture paints with the current group's first one.
+    if (style.fillType == FillTexture)
+        style.texture = task.texture ? task.texture : std::make_shared<const TextureRecord>(CurrentGroupFirstTexture());
     return style;
 }
 
@@ -44,8 +47,9 @@ bool FillTypeAvailable(int fillType, int imageKind)
         return imageKind == KindTrueColour || imageKind == KindGreyScale;
     case FillTexture:
     case FillMatrix:
-    case FillExternal:
         return imageKind == KindTrueColour;
+    case FillExternal:
+        return imageKind == KindTrueColour && ExternalTextureAvailable();
     default:
         return false;
     }
@@ -56,22 +60,33 @@ std::uint32_t FillTypeForKind(std::uint32_t fillType, int imageKind)
     return FillTypeAvailable(static_cast<int>(fillType), imageKind) ? fillType : std::uint32_t(FillSolid);
 }
 
+std::function<void()> FillStyleFailed;
+
 ImageBuffer RenderFillStyle(const FillStyle& style, const PixelRect& rect)
 {
     const std::int64_t width = std::int64_t(rect.right) - rect.left;
     const std::int64_t height = std::int64_t(rect.bottom) - rect.top;
     if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX)
         return {};
+    ImageBuffer result;
     switch (style.fillType) {
     case FillGradient:
-        return RenderGradient(static_cast<int>(width), static_cast<int>(height), style.gradient);
+        result = RenderGradient(static_cast<int>(width), static_cast<int>(height), style.gradient);
+        break;
     case FillTexture:
-        return RenderTextureStyle(style, rect);
+        result = RenderTextureStyle(style, rect);
+        break;
     case FillMatrix:
-        return RenderMatrixStyle(style, rect);
+        result = RenderMatrixStyle(style, rect);
+        break;
     case FillExternal:
-        return RenderExternalTextureStyle(style, rect);
+        result = RenderExternalTextureStyle(style, rect);
+        break;
     default:
         return {};
     }
+    // The painting tools fall back to the plain colour; the user is told why.
+    if (!result && FillStyleFailed)
+        FillStyleFailed();
+    return result;
 }

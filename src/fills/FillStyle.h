@@ -2,9 +2,11 @@
 #pragma once
 
 #include "fills/Gradient.h"
+#include "fills/Texture.h"
 #include "image/ImageBuffer.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 struct TaskData;
@@ -25,6 +27,7 @@ struct FillStyle {
     int fillType = FillSolid;
     GradientSettings gradient;
     std::shared_ptr<const ImageBuffer> matrixTile;  // none: the built-in tile
+    std::shared_ptr<const TextureRecord> texture;   // none: the default record
 };
 
 // The fill style of a task window: its fill type and gradient block.
@@ -40,3 +43,6 @@ std::uint32_t FillTypeForKind(std::uint32_t fillType, int imageKind);
 // the rectangle's top-left corner; none for the solid type, where the caller paints
 // the plain colour, and none when memory runs out.
 ImageBuffer RenderFillStyle(const FillStyle& style, const PixelRect& rect);
+// Called, on the thread that rendered, when a style other than solid gave no picture
+// (memory ran out); the windows show "Memory error".
+extern std::function<void()> FillStyleFailed;

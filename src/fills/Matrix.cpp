@@ -2,6 +2,7 @@
 
 #include "app/Configuration.h"
 #include "app/Folders.h"
+#include "dialogs/ColourDatabase.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -136,7 +137,8 @@ ImageBuffer RenderMatrixFill(const ImageBuffer& tile, const PixelRect& rect)
 
 QString CurrentMatrixFilePath()
 {
-    const QString name = Config.MatrixLibrary.isEmpty() ? QString(MatrixPrimaryName) : Config.MatrixLibrary;
+    // The name comes from the configuration file: it must not lead out of the data folder.
+    const QString name = IsPlainFileName(Config.MatrixLibrary) ? Config.MatrixLibrary : QString(MatrixPrimaryName);
     const QString path = DataPath(name);
     if (!path.isEmpty())
         InstallPrimaryMatrixFile(DataPath(MatrixPrimaryName));

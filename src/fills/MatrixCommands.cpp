@@ -1,9 +1,12 @@
 #include "fills/MatrixCommands.h"
 
+#include "app/Commands.h"
 #include "app/Frame.h"
 #include "document/TaskWindow.h"
 #include "fills/FillStyle.h"
 #include "fills/Matrix.h"
+#include "tools/Selection.h"
+#include "tools/SelectionTools.h"
 
 #include <memory>
 
@@ -41,4 +44,26 @@ bool AddMatrixTile(TamskPaintTask* task, const ImageBuffer& fragment)
         return false;
     }
     return true;
+}
+
+const Fragment* MatrixTileFragment(const TamskPaintTask* task)
+{
+    if (!task || task->Task().imageKind != KindTrueColour)
+        return nullptr;
+    const Fragment* fragment = FloatingFragment(task);
+    if (!fragment || fragment->kind != SelectionRectangle || !FragmentCanBeMatrixTile(fragment->pixels))
+        return nullptr;
+    return fragment;
+}
+
+void InstallMatrixCommands()
+{
+    TamskPaint::TaskCommandHandlers[CmdMatrixElement] = [](TamskPaintTask* task) {
+        if (const Fragment* fragment = MatrixTileFragment(task))
+            CreateMatrixTile(task, fragment->pixels);
+    };
+    TamskPaint::TaskCommandHandlers[CmdMatrixElementClear] = [](TamskPaintTask* task) {
+        if (const Fragment* fragment = MatrixTileFragment(task))
+            AddMatrixTile(task, fragment->pixels);
+    };
 }

@@ -1,5 +1,6 @@
 // "Create matrix tile" and "Add matrix tile" from the rectangle selection's context
 // menu, driven through the real frame, and the fill they lead to.
+#include "app/Commands.h"
 #include "app/Configuration.h"
 #include "app/Frame.h"
 #include "document/TaskWindow.h"
@@ -7,12 +8,15 @@
 #include "fills/Matrix.h"
 #include "fills/MatrixCommands.h"
 #include "tools/FloodFill.h"
+#include "tools/Selection.h"
+#include "tools/SelectionTools.h"
 #include "tools/ToolBox.h"
 #include "tools/ToolFramework.h"
 #include "support/FrameTestSupport.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QMdiArea>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
@@ -91,6 +95,7 @@ private slots:
     void init()
     {
         OpenFrame(frame, box, task, Picture());
+        InstallMatrixCommands();
         menus.clear();
         messages.clear();
     }
@@ -157,6 +162,7 @@ private slots:
             QCOMPARE(CreateMatrixTile(task, fragment), c.offered);
         }
         // A palette picture's fragment gets only the task's pop-up.
+        TamskPaintTask* const first = task;
         TamskPaintTask* palette = frame->CreateTaskWindow(frame->NewDocumentPath());
         AttachPicture(palette->Task(), CreateImageBuffer(40, 30, nullptr, 8));
         palette->SizeTaskWindowToPicture();
@@ -166,6 +172,22 @@ private slots:
         RightPress("Create matrix tile");
         QCOMPARE(menus.size(), 1);
         QCOMPARE(palette->Task().fillType, 0u);
+
+        // A true-colour fragment pasted into a grey picture is not taken either, even
+        // when the command comes through the frame directly.
+        TamskPaintTask* grey = frame->CreateTaskWindow(frame->NewDocumentPath());
+        AttachPicture(grey->Task(), CreateImageBuffer(40, 30, nullptr, 8));
+        grey->Task().imageKind = KindGreyScale;
+        for (TamskPaintTask* each : {grey, first}) {
+            frame->Workspace()->setActiveSubWindow(each->SubWindow());
+            Fragment fragment;
+            fragment.pixels = CreateImageBuffer(8, 8, nullptr, 24);
+            fragment.rect = PixelRect{0, 0, 8, 8};
+            QVERIFY(FloatFragment(each, std::move(fragment)));
+            each->Task().fillType = FillSolid;
+            frame->Command(CmdMatrixElement);
+            QCOMPARE(each->Task().fillType, std::uint32_t(each == first ? FillMatrix : FillSolid));
+        }
     }
 };
 

@@ -293,6 +293,12 @@ TEST_F(MatrixTest, PrimaryGroupIsInstalledAndLocked)
     ASSERT_TRUE(QFile::remove(path) && QFile::copy(Path(), path));
     CurrentMatrixFilePath();
     EXPECT_EQ(Bytes(path), TwoTiles());
+
+    // A group name from the configuration never leads out of the data folder.
+    for (const char* name : {"../outside.mtx", "sub/inner.mtx", ""}) {
+        Config.MatrixLibrary = name;
+        EXPECT_EQ(CurrentMatrixFilePath(), path) << name;
+    }
 }
 
 } // namespace

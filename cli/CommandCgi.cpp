@@ -1,0 +1,58 @@
+// vexley-cli cgi OUT --width W --height H [--material NAME] [--param Key=Value]...:
+// the texture library's current texture (from its settings file) at W x H, with the
+// material and parameters given here applied over it for this picture only.
+#include "CliCommand.h"
+
+#include "app/StringTable.h"
+#include "files/ImageFiles.h"
+#include "fills/ExternalTexture.h"
+
+namespace {
+
+const char* const kUsage =
+    "usage: vexley-cli cgi OUT --width W --height H [--material NAME] [--param Key=Value]...";
+
+bool ParseSize(const QString& text, int* value)
+{
+    bool ok = false;
+    *value = text.toInt(&ok);
+    return ok && *value >= 1 && *value <= 65535;
+}
+
+int Cgi(const CliArgs& args)
+{
+    const QStringList positional = args.Positional();
+    int width = 0, height = 0;
+    if (positional.size() != 1 || !ParseSize(args.Option("width"), &width) ||
+        !ParseSize(args.Option("height"), &height))
+        return CliBadUsage(kUsage);
+    if (CodecForPath(positional[0]) < 0)
+        return CliBadUsage("unknown picture format: " + positional[0]);
+
+    QStringList options;
+    for (int i = 0; i + 1 < args.args.size(); ++i) {
+        if (args.args[i] == "--material") {
+            options << "Material=" + args.args[++i];
+        } else if (args.args[i] == "--param") {
+            const QString pair = args.args[++i];
+            if (!pair.contains('=') || pair.contains('\n'))
+                return CliBadUsage("--param takes Key=Value\n" + QString(kUsage));
+            options << pair;
+        }
+    }
+    if (!ExternalTextureAvailable())
+        return CliFail(ExternalTextureMissingMessage());
+
+    ExternalTextureStatus status;
+    const ImageBuffer image = RenderExternalTexture(width, height, options.join('\n'), &status);
+    if (status == ExternalTextureStatus::BadOption)
+        return CliBadUsage("unknown material, parameter or value (materials: " +
+                           ExternalTextureMaterials().join(", ") + ")\n" + kUsage);
+    if (!image)
+        return CliFail(LoadString(StrMemoryError));
+    return WriteImageFile(positional[0], image) ? CliOk : CliFail(WriteErrorMessage());
+}
+
+} // namespace
+
+VEXLEY_CLI_COMMAND("cgi", "OUT --width W --height H [--material NAME] [--param Key=Value]...", Cgi);

@@ -1,0 +1,173 @@
+#include "fills/ExternalTexture.h"
+
+#include "app/Configuration.h"
+#include "app/Folders.h"
+#include "fills/ExternalTextureEntry.h"
+
+#include <QCoreApplication>
+#include <QLibrary>
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+
+#ifndef VEXLEY_TEXTURE_LIBRARY_DIR
+#define VEXLEY_TEXTURE_LIBRARY_DIR "/usr/local/lib/vexley"
+#endif
+
+namespace {
+
+struct LoadedLibrary {
+    std::unique_ptr<QLibrary> library;
+    VexleyTextureDoTextureEntry doTexture = nullptr;
+    VexleyTextureMaterialsEntry materials = nullptr;
+    bool tried = false;
+    bool told = false;
+};
+
+// Fills render on workers as well as on the window thread.
+std::recursive_mutex& Lock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+LoadedLibrary& Library()
+{
+    static LoadedLibrary loaded;
+    return loaded;
+}
+
+const char* const LibraryName = "vexleytxtr";
+
+unsigned char* AllocatePicture(void* result, std::int32_t width, std::int32_t height)
+{
+    auto* picture = static_cast<ImageBuffer*>(result);
+    *picture = CreateImageBufferNoPalette(width, height, 24);
+    return picture->Data();
+}
+
+} // namespace
+
+QStringList ExternalTextureLibraryCandidates()
+{
+    QStringList out;
+    // A library put elsewhere (a build tree's, a test's) is named by the environment.
+    const QString named = qEnvironmentVariable("VEXLEY_TEXTURE_LIBRARY");
+    if (!named.isEmpty())
+        out << named;
+    if (QCoreApplication::instance())
+        out << QCoreApplication::applicationDirPath() + "/" + LibraryName
+            << QCoreApplication::applicationDirPath() + "/../lib/vexley/" + LibraryName;
+    out << QString(VEXLEY_TEXTURE_LIBRARY_DIR) + "/" + LibraryName;
+    return out;
+}
+
+QString ExternalTextureMissingMessage()
+{
+    return "The CGI texture library could not be loaded, so CGI textures are unavailable.";
+}
+
+bool LoadExternalTextureLibrary(const QStringList& candidates)
+{
+    const std::lock_guard guard(Lock());
+    LoadedLibrary& loaded = Library();
+    // An earlier library stays mapped: a render on another thread may still be in it.
+    loaded.library.release();
+    loaded.doTexture = nullptr;
+    loaded.materials = nullptr;
+    loaded.tried = true;
+    for (const QString& file : candidates) {
+        auto library = std::make_unique<QLibrary>(file);
+        if (!library->load())
+            continue;
+        auto doTexture = reinterpret_cast<VexleyTextureDoTextureEntry>(library->resolve(VexleyTextureDoTextureName));
+        auto materials = reinterpret_cast<VexleyTextureMaterialsEntry>(library->resolve(VexleyTextureMaterialsName));
+        if (!doTexture || !materials) {
+            library->unload();
+            continue;
+        }
+        loaded.library = std::move(library);
+        loaded.doTexture = doTexture;
+        loaded.materials = materials;
+        return true;
+    }
+    if (!loaded.told) {
+        loaded.told = true;
+        std::fprintf(stderr, "%s\n", ExternalTextureMissingMessage().toUtf8().constData());
+    }
+    return false;
+}
+
+bool ExternalTextureAvailable()
+{
+    const std::lock_guard guard(Lock());
+    if (!Library().tried)
+        LoadExternalTextureLibrary(ExternalTextureLibraryCandidates());
+    return Library().doTexture != nullptr;
+}
+
+QString ExternalTextureSettingsPath()
+{
+    return DataPath("CGI Textures.ini");
+}
+
+ImageBuffer RenderExternalTexture(std::int32_t width, std::int32_t height, const QString& options,
+                                  ExternalTextureStatus* status)
+{
+    ExternalTextureStatus ignored;
+    if (!status)
+        status = &ignored;
+    VexleyTextureDoTextureEntry doTexture = nullptr;
+    {
+        const std::lock_guard guard(Lock());
+        if (!ExternalTextureAvailable()) {
+            *status = ExternalTextureStatus::Unavailable;
+            return {};
+        }
+        doTexture = Library().doTexture;
+    }
+    const QByteArray path = ExternalTextureSettingsPath().toUtf8();
+    const QByteArray optionText = options.toUtf8();
+    const std::int32_t size[2] = {width, height};
+    ImageBuffer picture;
+    const int result = doTexture(nullptr, &picture, AllocatePicture, size, path.constData(),
+                                 options.isEmpty() ? nullptr : optionText.constData(),
+                                 std::int32_t(Config.SoftButtons), VexleyTextureRender);
+    if (result < 0) {
+        *status = ExternalTextureStatus::BadOption;
+        return {};
+    }
+    // Only a whole picture of the size asked for is taken.
+    std::int32_t w = 0, h = 0;
+    int depth = 0;
+    if (result == 0 || !IsWellFormedImage(picture) || !GetImageBufferInfo(picture, &w, &h, &depth, nullptr) ||
+        w != width || h != height || depth != 24) {
+        *status = ExternalTextureStatus::NoMemory;
+        return {};
+    }
+    *status = ExternalTextureStatus::Rendered;
+    return picture;
+}
+
+bool OpenExternalTextureSelector(QWidget* parent)
+{
+    VexleyTextureDoTextureEntry doTexture = nullptr;
+    {
+        const std::lock_guard guard(Lock());
+        if (!ExternalTextureAvailable())
+            return false;
+        doTexture = Library().doTexture;
+    }
+    const QByteArray path = ExternalTextureSettingsPath().toUtf8();
+    return doTexture(parent, nullptr, nullptr, nullptr, path.constData(), nullptr, std::int32_t(Config.SoftButtons),
+                     VexleyTextureSelect) > 0;
+}
+
+QStringList ExternalTextureMaterials()
+{
+    const std::lock_guard guard(Lock());
+    if (!ExternalTextureAvailable())
+        return {};
+    return QString::fromUtf8(Library().materials()).split(';', Qt::SkipEmptyParts);
+}
