@@ -7,10 +7,11 @@ packages=(
   cmake ninja-build g++ pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev
   libpng-dev libjpeg62-turbo-dev libturbojpeg0-dev libgif-dev libwebp-dev libexif-dev libfftw3-dev
+  libvips-dev libvips-tools
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation2 fonts-dejavu-core
   clang-14 libclang-rt-14-dev llvm-14
-  xvfb xauth xdotool xclip imagemagick
+  xvfb xauth xdotool xclip imagemagick poppler-utils
   python3-pil python3-numpy bc
 )
 

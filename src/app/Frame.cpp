@@ -9,6 +9,7 @@
 #include "app/ToolBar.h"
 #include "app/WorkspaceBackground.h"
 #include "document/TaskWindow.h"
+#include "filters/FilterCommands.h"
 #include "image/ImageBuffer.h"
 #include "tools/ToolBox.h"
 
@@ -51,9 +52,6 @@ struct MenuItem {
 const std::map<int, const char*>& PlannedCommands()
 {
     static const std::map<int, const char*> planned = {
-        {CmdPrint, "Prints the picture on one page."},
-        {CmdAdjust, "Adjusts brightness, contrast and colour."},
-        {CmdDarkroom, "Develops the picture as a photograph."},
     };
     return planned;
 }
@@ -400,6 +398,7 @@ void TamskPaint::UpdateDocumentCommands()
     for (int id : DocumentCommands)
         if (QAction* a = Action(id))
             a->setEnabled(picture);
+    RefreshFilterMenu(this, picture ? task : nullptr);
     if (!picture) {
         for (int id : SelectionCommands)
             if (QAction* a = Action(id))

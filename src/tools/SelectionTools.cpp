@@ -10,6 +10,7 @@
 #include "app/StringTable.h"
 #include "document/TaskWindow.h"
 #include "fills/MatrixCommands.h"
+#include "filters/FilterCommands.h"
 #include "tools/Selection.h"
 #include "tools/ToolBox.h"
 #include "tools/ToolFamilies.h"
@@ -120,6 +121,21 @@ public:
         TaskWindow()->NotifyStateChanged();
     }
 
+    // New pixels for the fragment (a filter's result), and a new selection mask when
+    // one is given; the outline and the transparency follow them.
+    void ReplaceFragment(ImageBuffer pixels, ImageBuffer selectionMask)
+    {
+        fragment_.pixels = std::move(pixels);
+        if (selectionMask) {
+            fragment_.selectionMask = std::move(selectionMask);
+            fragment_.outline = BuildOutline(fragment_.selectionMask);
+        }
+        BuildFragmentMask(fragment_, Task());
+        shown_ = ShownFragment(fragment_);
+        update();
+        TaskWindow()->NotifyStateChanged();
+    }
+
     // Pastes the fragment back unless a discard flag is set; the fragment goes either way.
     void PasteDown()
     {
@@ -188,14 +204,13 @@ protected:
         const ViewPoint a = ::PictureToClient(view, pictureRect_.left(), pictureRect_.top());
         const QRect window(a.x, a.y, std::max(ScaleToScreen(view, pictureRect_.width()), 1),
                            std::max(ScaleToScreen(view, pictureRect_.height()), 1));
-        setGeometry(window);
-        State().position = window.topLeft();
+        SetClientGeometry(window);
     }
 
     int Zone(QPoint p) const
     {
         // Small fragments get narrower handles, so a middle is left to move them by.
-        const int w = width(), h = height();
+        const int w = ClientWidth(), h = ClientHeight();
         const int hs = std::min(HandleSize, w / 3), vs = std::min(HandleSize, h / 3);
         const bool left = p.x() < hs, right = p.x() >= w - hs;
         const bool top = p.y() < vs, bottom = p.y() >= h - vs;
@@ -238,6 +253,12 @@ protected:
         }
     }
 
+    // The pointer on the screen in device pixels, for drags measured against the window.
+    QPoint GlobalDevicePoint(const QMouseEvent* e) const
+    {
+        return (e->globalPosition() * devicePixelRatioF()).toPoint();
+    }
+
     void ShowRectangleStatus(const ViewPoint* pointer) const
     {
         TamskPaint* frame = TheFrame();
@@ -254,16 +275,22 @@ protected:
     // that fit a tile.
     void OfferMatrixTile(const QPoint& at)
     {
-        if (fragment_.kind != SelectionRectangle || !FragmentCanBeMatrixTile(fragment_.pixels))
-            return;
         QMenu menu(this);
-        QAction* create = menu.addAction(QStringLiteral("Create matrix tile"));
-        QAction* add = menu.addAction(QStringLiteral("Add matrix tile"));
+        // The filters, as the Image menu offers them, in the same state.
+        if (QMenu* filters = CreateFilterPopup(TaskWindow(), &menu))
+            menu.addMenu(filters);
+        if (MatrixTileFragment(TaskWindow())) {
+            if (!menu.isEmpty())
+                menu.addSeparator();
+            menu.addAction(QStringLiteral("Create matrix tile"))->setData(CmdMatrixElement);
+            menu.addAction(QStringLiteral("Add matrix tile"))->setData(CmdMatrixElementClear);
+        }
+        if (menu.isEmpty())
+            return;
+        // The commands go to the task window through the frame, as the menus' do.
         QAction* chosen = menu.exec(at);
-        if (chosen == create)
-            CreateMatrixTile(TaskWindow(), fragment_.pixels);
-        else if (chosen == add)
-            AddMatrixTile(TaskWindow(), fragment_.pixels);
+        if (TamskPaint* frame = TheFrame(); chosen && frame)
+            frame->Command(chosen->data().toInt());
     }
 
     void mousePressEvent(QMouseEvent* e) override
@@ -281,9 +308,9 @@ protected:
             DragOverlay::mousePressEvent(e);
             return;
         }
-        zone_ = Zone(e->position().toPoint());
-        anchor_ = e->globalPosition().toPoint();
-        startWindow_ = geometry();
+        zone_ = Zone(DevicePoint(e));
+        anchor_ = GlobalDevicePoint(e);
+        startWindow_ = ClientGeometry();
         startRect_ = pictureRect_;
         handling_ = true;
     }
@@ -294,13 +321,13 @@ protected:
             DragOverlay::mouseMoveEvent(e);
             return;
         }
-        const ViewPoint pointer = ToPicture(e->position().toPoint());
+        const ViewPoint pointer = ToPicture(DevicePoint(e));
         if (!handling_) {
-            setCursor(ZoneCursor(Zone(e->position().toPoint())));
+            setCursor(ZoneCursor(Zone(DevicePoint(e))));
             ShowRectangleStatus(&pointer);
             return;
         }
-        const QPoint delta = e->globalPosition().toPoint() - anchor_;
+        const QPoint delta = GlobalDevicePoint(e) - anchor_;
         if (zone_ == ZoneMove)
             MoveBy(delta);
         else
@@ -331,7 +358,7 @@ protected:
     void ResizeBy(QPoint delta)
     {
         QRect w = startWindow_;
-        const QRect client = TaskWindow()->Client()->rect();
+        const QRect client(QPoint(0, 0), TaskWindow()->ClientSize());
         int left = w.left(), top = w.top(), right = w.left() + w.width(), bottom = w.top() + w.height();
         if (zone_ == ZoneTopLeft || zone_ == ZoneLeft || zone_ == ZoneBottomLeft)
             left = std::clamp(left + delta.x(), std::min(client.left(), left), right - MinimumWindowSize);
@@ -384,8 +411,8 @@ protected:
         int windowStep = static_cast<int>(std::clamp<std::uint32_t>(Config.NudgeSize, 1, 32)) * z / 100;
         if (windowStep < 2)
             windowStep = 1;
-        const QRect moved = geometry().translated(direction * windowStep);
-        const QRect client = TaskWindow()->Client()->rect();
+        const QRect moved = ClientGeometry().translated(direction * windowStep);
+        const QRect client(QPoint(0, 0), TaskWindow()->ClientSize());
         if (moved.right() < 0 || moved.bottom() < 0 || moved.left() > client.width() || moved.top() > client.height())
             return;
         startRect_ = pictureRect_;
@@ -404,16 +431,18 @@ protected:
         if (shown_.isNull())
             return;
         QPainter p(this);
-        p.setClipRect(e->rect());
-        if (shown_.size() == size())
-            p.drawImage(e->rect().topLeft(), shown_, e->rect());
+        DevicePainting(p);
+        const QRect exposed = DeviceRectOf(e->rect()).intersected(DeviceRect());
+        p.setClipRect(exposed);
+        if (shown_.size() == DeviceRect().size())
+            p.drawImage(exposed.topLeft(), shown_, exposed);
         else
-            p.drawImage(rect(), shown_);
+            p.drawImage(DeviceRect(), shown_);
         // Shrunk on the screen the fragment's own border may fall between the samples.
-        if (fragment_.kind == SelectionRectangle && (width() < shown_.width() || height() < shown_.height())) {
+        if (fragment_.kind == SelectionRectangle && (ClientWidth() < shown_.width() || ClientHeight() < shown_.height())) {
             p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
             p.setPen(QPen(Qt::white, 1, Qt::DotLine));
-            p.drawRect(rect().adjusted(0, 0, -1, -1));
+            p.drawRect(DeviceRect().adjusted(0, 0, -1, -1));
         }
     }
 
@@ -461,7 +490,7 @@ protected:
         const TaskData& t = Task();
         const QRect picture(0, 0, t.picture ? ImageWidth(t.picture.Data()) : 0,
                             t.picture ? ImageHeight(t.picture.Data()) : 0);
-        const QRect r = geometry().isEmpty() ? QRect() : PictureRect().intersected(picture);
+        const QRect r = ClientGeometry().isEmpty() ? QRect() : PictureRect().intersected(picture);
         if (r.isEmpty()) {
             Destroy();
             return;
@@ -552,11 +581,11 @@ protected:
             SelectionOverlay::mouseMoveEvent(e);
             return;
         }
-        ShowCoordinates(e->position().toPoint());
+        ShowCoordinates(DevicePoint(e));
         const QPoint p = ClientPoint(e);
         if (p == points_.back())
             return;
-        update(QRect(points_.back(), p).normalized().adjusted(-1, -1, 1, 1).translated(-pos()));
+        UpdateDevice(QRect(points_.back(), p).normalized().adjusted(-1, -1, 1, 1).translated(-ClientPos()));
         points_.push_back(p);
     }
 
@@ -585,9 +614,10 @@ protected:
         if (points_.size() < 2)
             return;
         QPainter p(this);
+        DevicePainting(p);
         p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
         p.setPen(QPen(Qt::white, 1));
-        p.translate(-pos());
+        p.translate(-ClientPos());
         p.drawPolyline(points_.data(), static_cast<int>(points_.size()));
     }
 
@@ -595,7 +625,7 @@ private:
     // The pointer in client coordinates; above 100 percent on whole picture pixels.
     QPoint ClientPoint(const QMouseEvent* e) const
     {
-        QPoint p = mapTo(TaskWindow()->Client(), e->position().toPoint());
+        QPoint p = ToolOverlay::ClientPoint(e);
         const int z = ZoomPercent(Task().view.zoomIndex);
         if (z > 100)
             p = QPoint(p.x() * 100 / z * z / 100, p.y() * 100 / z * z / 100);
@@ -617,7 +647,7 @@ protected:
             SelectionOverlay::mousePressEvent(e);
             return;
         }
-        const ViewPoint p = ToPicture(e->position().toPoint());
+        const ViewPoint p = ToPicture(DevicePoint(e));
         Select(e, [&](Fragment& f) { return SelectWand(Task(), p.x, p.y, Cutting(), f); });
     }
 
@@ -664,6 +694,15 @@ const Fragment* FloatingFragment(const TamskPaintTask* task)
 {
     const SelectionOverlay* s = CurrentSelection(task);
     return s && s->Floating() ? &s->CurrentFragment() : nullptr;
+}
+
+bool ReplaceFloatingFragment(TamskPaintTask* task, ImageBuffer pixels, ImageBuffer selectionMask)
+{
+    SelectionOverlay* s = CurrentSelection(task);
+    if (!s || !s->Floating() || !pixels)
+        return false;
+    s->ReplaceFragment(std::move(pixels), std::move(selectionMask));
+    return true;
 }
 
 bool DiscardFloatingFragment(TamskPaintTask* task, std::uint32_t flag)

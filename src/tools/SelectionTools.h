@@ -2,6 +2,8 @@
 // edit commands ask of a task window's floating fragment.
 #pragma once
 
+#include "image/ImageBuffer.h"
+
 #include <cstdint>
 
 class TamskPaintTask;
@@ -12,6 +14,9 @@ const Fragment* FloatingFragment(const TamskPaintTask* task);
 // Drops the floating fragment without pasting it back (Cut: StartCut, Clear:
 // StartClear). Returns false when nothing floats.
 bool DiscardFloatingFragment(TamskPaintTask* task, std::uint32_t flag);
+// Gives the floating fragment new pixels of its size (a filter's result), and a new
+// selection mask when one is given. Returns false when nothing floats.
+bool ReplaceFloatingFragment(TamskPaintTask* task, ImageBuffer pixels, ImageBuffer selectionMask);
 // Floats a fragment from outside (Paste, Paste from) at the client area's top-left:
 // a rectangle selector's, or the magic wand's when the fragment is a wand fragment.
 // Any overlay there is committed first. Returns false when no overlay could be made.
