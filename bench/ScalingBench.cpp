@@ -1,5 +1,7 @@
 // Resampling a 6000 x 4000 photograph-like true-colour picture to 50 and 200 percent
 // (Lanczos down, Mitchell up), and the quarter-size box reduction the masks use.
+// The CPU column counts every thread (the passes split across cores), which on a
+// busy machine says more than the wall time.
 // bench/compare_scaling.sh times the same work side by side with other programs.
 #include "commands/Scaling.h"
 
@@ -41,7 +43,7 @@ void BM_ResampleHalf(benchmark::State& state)
         benchmark::DoNotOptimize(out.Data());
     }
 }
-BENCHMARK(BM_ResampleHalf)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ResampleHalf)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_ResampleDouble(benchmark::State& state)
 {
@@ -51,7 +53,7 @@ void BM_ResampleDouble(benchmark::State& state)
         benchmark::DoNotOptimize(out.Data());
     }
 }
-BENCHMARK(BM_ResampleDouble)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ResampleDouble)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_ScalePercentQuarter(benchmark::State& state)
 {

@@ -223,6 +223,74 @@ bool DecodeRle(const std::uint8_t* d, std::size_t size, const BmpHeader& h, Imag
     return true;
 }
 
+// Rows stored as we store them: every byte of each row is copied over.
+bool CopiesRows(const BmpHeader& h)
+{
+    return h.compression == BiRgb && (h.bits == 1 || h.bits == 4 || h.bits == 8 || h.bits == 24);
+}
+
+// Palette entries as red, green, blue triplets.
+void PaletteTripletsOf(const std::uint8_t* d, const BmpHeader& h, std::uint8_t* rgb)
+{
+    for (std::uint64_t k = 0; k < h.paletteCount; ++k) {
+        const std::uint8_t* e = d + h.paletteAt + k * std::uint64_t(h.paletteEntrySize);
+        rgb[3 * k] = e[2];
+        rgb[3 * k + 1] = e[1];
+        rgb[3 * k + 2] = e[0];
+    }
+}
+
+// Uncompressed rows of 1, 4, 8 or 24 bits are our rows byte for byte: they are
+// read from the file straight into the picture.
+bool PlaceBmp(InputFile& file, const CodecOptions&, ImageBuffer& out)
+{
+    // Only the first kilobytes are looked at: the headers, masks and palette of
+    // a header no longer than this all lie within them.
+    constexpr std::uint64_t kHead = 4096;
+    if (file.Size() < (1u << 20))
+        return false;
+    std::uint8_t head[kHead];
+    if (!file.ReadAt(0, head, kHead))
+        return false;
+    if (Le32(head + 14) > 1024)
+        return false;
+    BmpHeader h;
+    // The file's full size stands in for the bytes we hold: ParseHeader reads
+    // nothing past the palette, which the head holds.
+    if (!ParseHeader(head, std::size_t(file.Size()), h) || !CopiesRows(h))
+        return false;
+    const std::uint64_t stride = ((std::uint64_t(h.bits) * std::uint64_t(h.width) + 31) / 32) * 4;
+    const std::uint64_t rows = stride * std::uint64_t(h.height);
+    // Anything doubtful goes the long way, which refuses it as before.
+    if (h.width > INT32_MAX || rows > file.Size() - h.pixelsAt || !PictureSizeAcceptable(h.width, h.height, h.outDepth, 0, 0))
+        return false;
+    const std::int32_t width = std::int32_t(h.width), height = std::int32_t(h.height);
+    if (h.outDepth <= 8) {
+        std::uint8_t rgb[768] = {};
+        PaletteTripletsOf(head, h, rgb);
+        out = NewPalettePicture(width, height, h.outDepth, rgb, int(h.paletteCount), true);
+    } else {
+        out = NewTrueColourPicture(width, height, h.outDepth, true);
+    }
+    if (!out)
+        return true;
+    // Our rows lie bottom-up one after the other, as a bitmap's do.
+    std::uint8_t* bottom = PictureRow(out, height - 1);
+    if (PictureStride(out) != stride || !file.ReadAt(h.pixelsAt, bottom, std::size_t(rows))) {
+        out.Reset();
+        return true;
+    }
+    if (h.topDown) {
+        std::vector<std::uint8_t> swap(stride);
+        for (std::int32_t a = 0, b = height - 1; a < b; ++a, --b) {
+            std::memcpy(swap.data(), PictureRow(out, a), stride);
+            std::memcpy(PictureRow(out, a), PictureRow(out, b), stride);
+            std::memcpy(PictureRow(out, b), swap.data(), stride);
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 ImageBuffer DecodeBmp(const std::uint8_t* d, std::size_t size, const CodecOptions&, bool headerOnly)
@@ -249,15 +317,10 @@ ImageBuffer DecodeBmp(const std::uint8_t* d, std::size_t size, const CodecOption
     ImageBuffer out;
     if (h.outDepth <= 8) {
         std::uint8_t rgb[768] = {};
-        for (std::uint64_t k = 0; k < h.paletteCount; ++k) {
-            const std::uint8_t* e = d + h.paletteAt + k * std::uint64_t(h.paletteEntrySize);
-            rgb[3 * k] = e[2];
-            rgb[3 * k + 1] = e[1];
-            rgb[3 * k + 2] = e[0];
-        }
-        out = NewPalettePicture(width, height, h.outDepth, rgb, int(h.paletteCount));
+        PaletteTripletsOf(d, h, rgb);
+        out = NewPalettePicture(width, height, h.outDepth, rgb, int(h.paletteCount), CopiesRows(h));
     } else {
-        out = NewTrueColourPicture(width, height, h.outDepth);
+        out = NewTrueColourPicture(width, height, h.outDepth, CopiesRows(h));
     }
     if (!out)
         return out;
@@ -376,4 +439,17 @@ bool EncodeBmp(const PictureView& v, const CodecOptions&, AtomicFile& file)
 
 } // namespace codec
 
-VEXLEY_CODEC_ENTRY_POINTS(BMP, DecodeBmp, EncodeBmp)
+ImageBuffer BMPGetImageInfo(const char* path, const char* options)
+{
+    return codec::DecodeFile(path, options, codec::DecodeBmp, true);
+}
+
+ImageBuffer BMPReadImage(const char* path, const char* options)
+{
+    return codec::DecodeFileInPlace(path, options, codec::PlaceBmp, codec::DecodeBmp, false);
+}
+
+std::uint16_t BMPWriteImage(const char* path, const char* options, const ImageBuffer& picture)
+{
+    return codec::EncodeFile(path, options, picture, codec::EncodeBmp);
+}

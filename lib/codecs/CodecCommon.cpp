@@ -98,44 +98,84 @@ CodecOptions ParseCodecOptions(const char* text)
     return options;
 }
 
-bool ReadWholeFile(const char* path, FileBytes& out)
+namespace {
+
+// Opens a regular, non-empty file that fits in memory; -1 otherwise.
+int OpenRegularFile(const char* path, std::uint64_t& size)
 {
-    out = FileBytes{};
     if (!path || !*path)
-        return false;
+        return -1;
     // Opening a named pipe waits for a writer that may never come, and opening a
     // device may act on it: only regular files are opened, and without blocking
     // in case the name changed in between.
     struct stat before {};
     if (::stat(path, &before) != 0 || !S_ISREG(before.st_mode))
-        return false;
+        return -1;
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
-        return false;
+        return -1;
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-              CodecMemoryFits(std::uint64_t(st.st_size));
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
+        !CodecMemoryFits(std::uint64_t(st.st_size))) {
+        ::close(fd);
+        return -1;
+    }
+    size = std::uint64_t(st.st_size);
+    return fd;
+}
+
+// Reads up to bytes bytes at offset; returns how many came.
+std::size_t ReadFully(int fd, std::uint64_t offset, std::uint8_t* to, std::size_t bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes) {
+        const ssize_t n = ::pread(fd, to + done, bytes - done, off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += std::size_t(n);
+    }
+    return done;
+}
+
+} // namespace
+
+bool ReadWholeFile(const char* path, FileBytes& out)
+{
+    out = FileBytes{};
+    std::uint64_t size = 0;
+    const int fd = OpenRegularFile(path, size);
+    if (fd < 0)
+        return false;
+    out.block = ImageBuffer::AllocateUnfilled(size);
+    bool ok = bool(out.block);
     if (ok) {
-        const std::size_t size = std::size_t(st.st_size);
-        out.data.reset(new (std::nothrow) std::uint8_t[size]);
-        ok = out.data != nullptr;
-        std::size_t done = 0;
-        while (ok && done < size) {
-            const ssize_t n = ::read(fd, out.data.get() + done, size - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            done += std::size_t(n);
-        }
         // A file that shrank while we read it is taken as it now is.
-        out.size = done;
-        ok = ok && done > 0;
+        out.size = ReadFully(fd, 0, out.block.Data(), std::size_t(size));
+        ok = out.size > 0;
     }
     ::close(fd);
     if (!ok)
         out = FileBytes{};
     return ok;
+}
+
+InputFile::~InputFile()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool InputFile::Open(const char* path)
+{
+    fd_ = OpenRegularFile(path, size_);
+    return fd_ >= 0;
+}
+
+bool InputFile::ReadAt(std::uint64_t offset, void* to, std::size_t bytes)
+{
+    return fd_ >= 0 && ReadFully(fd_, offset, static_cast<std::uint8_t*>(to), bytes) == bytes;
 }
 
 void SetCodecPixelLimit(std::uint64_t pixels)
@@ -310,26 +350,39 @@ void RowToBGRA(const PictureView& view, std::int32_t y, std::uint8_t* out)
     }
 }
 
-ImageBuffer NewPalettePicture(std::int32_t width, std::int32_t height, int depth, const std::uint8_t* rgb, int count)
+ImageBuffer NewPalettePicture(std::int32_t width, std::int32_t height, int depth, const std::uint8_t* rgb, int count,
+                              bool unfilled)
 {
     PaletteTriplets triplets{};
     count = std::clamp(count, 0, 256);
     if (rgb && count > 0)
         std::memcpy(triplets.data(), rgb, std::size_t(count) * 3);
-    return CreateImageBuffer(width, height, &triplets, depth);
+    if (!unfilled)
+        return CreateImageBuffer(width, height, &triplets, depth);
+    // As CreateImageBuffer makes it: the depth rounded up, every palette entry in place.
+    depth = depth <= 1 ? 1 : depth <= 4 ? 4 : 8;
+    ImageBuffer out = CreateImageBufferUnfilled(width, height, depth);
+    if (out) {
+        PutLe32(out.Data() + 32, 1u << depth);
+        PutLe32(out.Data() + 36, 1u << depth);
+        SetImagePalette(out.Data(), triplets);
+    }
+    return out;
 }
 
-ImageBuffer NewTrueColourPicture(std::int32_t width, std::int32_t height, int depth)
+ImageBuffer NewTrueColourPicture(std::int32_t width, std::int32_t height, int depth, bool unfilled)
 {
+    if (unfilled)
+        return CreateImageBufferUnfilled(width, height, depth == 32 ? 32 : 24);
     return depth == 32 ? CreateImageBufferNoPalette(width, height, 32) : CreateImageBuffer(width, height, nullptr, 24);
 }
 
-ImageBuffer NewGreyPicture(std::int32_t width, std::int32_t height)
+ImageBuffer NewGreyPicture(std::int32_t width, std::int32_t height, bool unfilled)
 {
-    PaletteTriplets ramp{};
+    std::uint8_t ramp[768];
     for (int i = 0; i < 256; ++i)
         ramp[3 * i] = ramp[3 * i + 1] = ramp[3 * i + 2] = std::uint8_t(i);
-    return CreateImageBuffer(width, height, &ramp, 8);
+    return NewPalettePicture(width, height, 8, ramp, 256, unfilled);
 }
 
 std::uint32_t PictureStride(const ImageBuffer& picture)
@@ -506,7 +559,21 @@ ImageBuffer DecodeFile(const char* path, const char* options, MemoryDecoder deco
     FileBytes bytes;
     if (!ReadWholeFile(path, bytes))
         return {};
-    return decoder(bytes.data.get(), bytes.size, ParseCodecOptions(options), headerOnly);
+    return decoder(bytes.Data(), bytes.size, ParseCodecOptions(options), headerOnly);
+}
+
+ImageBuffer DecodeFileInPlace(const char* path, const char* options, PlaceDecoder place, MemoryDecoder decoder,
+                              bool headerOnly)
+{
+    if (!headerOnly) {
+        InputFile file;
+        if (!file.Open(path))
+            return {};
+        ImageBuffer out;
+        if (place(file, ParseCodecOptions(options), out))
+            return out;
+    }
+    return DecodeFile(path, options, decoder, headerOnly);
 }
 
 std::uint16_t EncodeFile(const char* path, const char* options, const ImageBuffer& picture, FileEncoder encoder)

@@ -25,14 +25,35 @@ struct CodecOptions {
 };
 CodecOptions ParseCodecOptions(const char* text);
 
-// A whole file in memory.
+// A whole file in memory, in a block from the picture allocator (a large file
+// would otherwise fault in page by page).
 struct FileBytes {
-    std::unique_ptr<std::uint8_t[]> data;
+    ImageBuffer block;
     std::size_t size = 0;
+    const std::uint8_t* Data() const { return block.Data(); }
 };
 // Reads a regular, non-empty file; refuses one larger than the memory available,
 // and anything that is not a regular file (a named pipe would block for ever).
 bool ReadWholeFile(const char* path, FileBytes& out);
+
+// A regular file opened for a reader that lands its rows straight in the picture.
+class InputFile {
+public:
+    InputFile() = default;
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+    ~InputFile();
+
+    // Same checks as ReadWholeFile.
+    bool Open(const char* path);
+    std::uint64_t Size() const { return size_; }
+    // Exactly bytes bytes from offset, or false (a file that shrank included).
+    bool ReadAt(std::uint64_t offset, void* to, std::size_t bytes);
+
+private:
+    int fd_ = -1;
+    std::uint64_t size_ = 0;
+};
 
 // Decoded-size policy. A header may claim any size; before anything is
 // allocated the claim is checked against what the input can honestly code
@@ -92,10 +113,12 @@ void RowToBGRA(const PictureView& view, std::int32_t y, std::uint8_t* out);
 
 // New pictures for the readers. Palette pictures take count red, green, blue
 // triplets (the rest of the 2^depth entries stay black).
+// A reader that writes every row in full asks for unfilled rows: they are not
+// cleared first (only their padding is).
 ImageBuffer NewPalettePicture(std::int32_t width, std::int32_t height, int depth, const std::uint8_t* rgb,
-                              int count);
-ImageBuffer NewTrueColourPicture(std::int32_t width, std::int32_t height, int depth);
-ImageBuffer NewGreyPicture(std::int32_t width, std::int32_t height);
+                              int count, bool unfilled = false);
+ImageBuffer NewTrueColourPicture(std::int32_t width, std::int32_t height, int depth, bool unfilled = false);
+ImageBuffer NewGreyPicture(std::int32_t width, std::int32_t height, bool unfilled = false);
 // Row y counted from the top of a picture made above.
 std::uint8_t* PictureRow(ImageBuffer& picture, std::int32_t y);
 std::uint32_t PictureStride(const ImageBuffer& picture);
@@ -165,6 +188,12 @@ using MemoryDecoder = ImageBuffer (*)(const std::uint8_t* data, std::size_t size
 using FileEncoder = bool (*)(const PictureView& picture, const CodecOptions& options, AtomicFile& file);
 
 ImageBuffer DecodeFile(const char* path, const char* options, MemoryDecoder decoder, bool headerOnly);
+
+// A reader that takes the file as it lies on disk, for the layouts it can land in
+// place; false leaves the file to the memory reader.
+using PlaceDecoder = bool (*)(InputFile& file, const CodecOptions& options, ImageBuffer& out);
+ImageBuffer DecodeFileInPlace(const char* path, const char* options, PlaceDecoder place, MemoryDecoder decoder,
+                              bool headerOnly);
 // On failure errno tells why (EACCES for a target the user may not write,
 // ENOSPC for a full disk, EFBIG for a picture too large for the format).
 std::uint16_t EncodeFile(const char* path, const char* options, const ImageBuffer& picture, FileEncoder encoder);

@@ -165,7 +165,8 @@ bool RunDecode(const std::uint8_t* data, std::size_t size, JpegDecodeState* st)
     jpeg_start_decompress(&cinfo);
     const std::int32_t width = std::int32_t(cinfo.output_width);
     const std::int32_t height = std::int32_t(cinfo.output_height);
-    st->out = grey ? NewGreyPicture(width, height) : NewTrueColourPicture(width, height, 24);
+    // Every row is written (a file cut short decodes to its end as grey).
+    st->out = grey ? NewGreyPicture(width, height, true) : NewTrueColourPicture(width, height, 24, true);
     if (!st->out)
         ErrorExit(reinterpret_cast<j_common_ptr>(&cinfo));
     if (cmyk) {
@@ -216,7 +217,7 @@ ImageBuffer ApplyOrientation(ImageBuffer in, int orientation)
     const bool swap = orientation >= 5;
     const std::int32_t w = v.width, h = v.height;
     const std::int32_t ow = swap ? h : w, oh = swap ? w : h;
-    ImageBuffer out = v.depth == 8 ? NewGreyPicture(ow, oh) : NewTrueColourPicture(ow, oh, 24);
+    ImageBuffer out = v.depth == 8 ? NewGreyPicture(ow, oh, true) : NewTrueColourPicture(ow, oh, 24, true);
     if (!out)
         return out;
     if (v.depth == 8)

@@ -128,9 +128,10 @@ ImageBuffer DecodePcx(const std::uint8_t* d, std::size_t size, const CodecOption
             count = 16;
             std::memcpy(rgb, d + 16, 48);
         }
-        out = NewPalettePicture(std::int32_t(width), std::int32_t(height), depth, rgb, count);
+        // Four-bit rows are put together bit by bit over a cleared row.
+        out = NewPalettePicture(std::int32_t(width), std::int32_t(height), depth, rgb, count, depth != 4);
     } else {
-        out = NewTrueColourPicture(std::int32_t(width), std::int32_t(height), depth);
+        out = NewTrueColourPicture(std::int32_t(width), std::int32_t(height), depth, true);
     }
     if (!out)
         return out;

@@ -24,6 +24,50 @@ void Expand16(const std::uint8_t* p, std::uint8_t* bgra)
     bgra[3] = (v & 0x8000u) ? 255 : 0;
 }
 
+// Uncompressed 24-bit true colour and 8-bit grey without a colour map, left to
+// right: the file's rows are our rows less the padding, read straight into the
+// picture. Everything else goes to the memory reader.
+bool PlaceTga(InputFile& file, const CodecOptions&, ImageBuffer& out)
+{
+    std::uint8_t h[kHeader];
+    if (file.Size() < (1u << 20) || !file.ReadAt(0, h, kHeader))
+        return false;
+    const unsigned type = h[2], bits = h[16], descriptor = h[17];
+    const bool trueColour = type == 2 && bits == 24, grey = type == 3 && bits == 8;
+    if (h[1] != 0 || !(trueColour || grey) || (descriptor & 0x10u))
+        return false;
+    const std::int32_t width = Le16(h + 12), height = Le16(h + 14);
+    const std::uint64_t pixelsAt = kHeader + h[0];
+    const std::size_t rowBytes = std::size_t(width) * (grey ? 1 : 3);
+    if (width < 1 || height < 1 || std::uint64_t(rowBytes) * std::uint64_t(height) > file.Size() - pixelsAt ||
+        !PictureSizeAcceptable(width, height, grey ? 8 : 24, 0, 0))
+        return false;
+    out = grey ? NewGreyPicture(width, height, true) : NewTrueColourPicture(width, height, 24, true);
+    if (!out)
+        return true;
+    const std::size_t stride = PictureStride(out);
+    bool ok = true;
+    if (descriptor & 0x20u) {
+        // Top row first: each lands in its own place.
+        for (std::int32_t y = 0; ok && y < height; ++y)
+            ok = file.ReadAt(pixelsAt + std::uint64_t(y) * rowBytes, PictureRow(out, y), rowBytes);
+    } else {
+        // Bottom row first, as ours: all at once, then spread out to the padded
+        // stride from the last row down so that no row overwrites one not yet moved.
+        std::uint8_t* bottom = PictureRow(out, height - 1);
+        ok = file.ReadAt(pixelsAt, bottom, rowBytes * std::size_t(height));
+        if (ok && stride != rowBytes)
+            for (std::int32_t i = height - 1; i > 0; --i)
+                std::memmove(bottom + std::size_t(i) * stride, bottom + std::size_t(i) * rowBytes, rowBytes);
+        if (ok && stride != rowBytes)
+            for (std::int32_t i = 0; i < height; ++i)
+                std::memset(bottom + std::size_t(i) * stride + rowBytes, 0, stride - rowBytes);
+    }
+    if (!ok)
+        out.Reset();
+    return true;
+}
+
 } // namespace
 
 ImageBuffer DecodeTga(const std::uint8_t* d, std::size_t size, const CodecOptions&, bool headerOnly)
@@ -244,4 +288,17 @@ bool EncodeTga(const PictureView& v, const CodecOptions&, AtomicFile& file)
 
 } // namespace codec
 
-VEXLEY_CODEC_ENTRY_POINTS(TGA, DecodeTga, EncodeTga)
+ImageBuffer TGAGetImageInfo(const char* path, const char* options)
+{
+    return codec::DecodeFile(path, options, codec::DecodeTga, true);
+}
+
+ImageBuffer TGAReadImage(const char* path, const char* options)
+{
+    return codec::DecodeFileInPlace(path, options, codec::PlaceTga, codec::DecodeTga, false);
+}
+
+std::uint16_t TGAWriteImage(const char* path, const char* options, const ImageBuffer& picture)
+{
+    return codec::EncodeFile(path, options, picture, codec::EncodeTga);
+}

@@ -39,6 +39,25 @@ ImageBuffer NewLike(const ImageBuffer& source, int width, int height)
     return CreateImageBuffer(width, height, depth <= 8 ? &palette : nullptr, depth);
 }
 
+// As NewLike, for 8- and 24-bit results whose rows are then written in full.
+ImageBuffer NewUnfilledLike(const ImageBuffer& source, int width, int height)
+{
+    if (width < 1 || height < 1)
+        return {};
+    const int depth = ImageDepth(source.Data());
+    ImageBuffer out = CreateImageBufferUnfilled(width, height, depth);
+    if (out && depth <= 8) {
+        // The header and palette as CreateImageBuffer gives them.
+        PaletteTriplets palette{};
+        GetImagePalette(source.Data(), &palette);
+        const std::uint32_t entries = 1u << depth;
+        std::memcpy(out.Data() + 32, &entries, 4);
+        std::memcpy(out.Data() + 36, &entries, 4);
+        SetImagePalette(out.Data(), palette);
+    }
+    return out;
+}
+
 int BytesPerPixel(int depth)
 {
     return depth == 8 ? 1 : depth == 24 ? 3 : depth == 32 ? 4 : 0;
@@ -171,6 +190,178 @@ inline std::uint8_t ClampToByte(double sum)
     if (sum > 255.0)
         return 255;
     return std::uint8_t(sum + 0.5);
+}
+
+// ---- Fixed point ----
+// The weights as 16-bit integers scaled by 2^14, summed in 32 bits: exact integer
+// arithmetic the compiler can vectorise. Each weight is off by at most half a step,
+// so with few taps an output lands within one level of the double sum; pictures
+// reduced so far that an output gathers more taps than that keep the doubles.
+
+constexpr int kWeightBits = 14;
+constexpr std::int32_t kWeightOne = 1 << kWeightBits;
+constexpr int kMaxFixedTaps = 24;  // a multiple of four
+
+// For each output: its first source position; every output has the same number of
+// taps (short windows padded with zero weights), so the inner loops have one length.
+struct FixedTable {
+    std::vector<int> start;
+    int taps = 0;
+    std::vector<std::int16_t> weights;  // taps per output
+};
+
+bool BuildFixedWeights(const WeightTable& table, int sourceLength, FixedTable& fixed)
+{
+    int taps = 0;
+    for (int n : table.count)
+        taps = std::max(taps, n);
+    if (taps < 1 || taps > kMaxFixedTaps)
+        return false;
+    // Whole groups of four taps make an inner loop the compiler unrolls.
+    taps = (taps + 3) & ~3;
+    if (taps > sourceLength)
+        return false;
+    const std::size_t outputs = table.start.size();
+    try {
+        fixed.start.resize(outputs);
+        fixed.weights.assign(outputs * std::size_t(taps), 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    fixed.taps = taps;
+    for (std::size_t i = 0; i < outputs; ++i) {
+        const int n = table.count[i];
+        // The window slides left at the far edge so that all its taps are inside.
+        const int first = std::min(table.start[i], sourceLength - taps);
+        const int shift = table.start[i] - first;
+        const double* w = table.weights.data() + table.offset[i];
+        std::int16_t* q = fixed.weights.data() + i * std::size_t(taps) + shift;
+        double exact = 0.0;
+        std::int32_t sum = 0;
+        int largest = 0;
+        for (int k = 0; k < n; ++k) {
+            const double v = std::nearbyint(w[k] * kWeightOne);
+            if (v < -32768.0 || v > 32767.0)
+                return false;
+            q[k] = std::int16_t(v);
+            exact += w[k];
+            sum += q[k];
+            if (std::abs(q[k]) > std::abs(q[largest]))
+                largest = k;
+        }
+        // The rounding errors go to the largest weight, so a flat area stays flat.
+        if (n > 0) {
+            const std::int32_t fixedLargest = q[largest] + std::int32_t(std::lround(exact * kWeightOne)) - sum;
+            if (fixedLargest < -32768 || fixedLargest > 32767)
+                return false;
+            q[largest] = std::int16_t(fixedLargest);
+        }
+        fixed.start[i] = first;
+    }
+    return true;
+}
+
+inline std::uint8_t FixedToByte(std::int32_t sum)
+{
+    const std::int32_t v = (sum + (kWeightOne >> 1)) >> kWeightBits;
+    return std::uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
+// acc[x] += w * s[x] over a strip: the loop the compiler turns into vector code.
+// A build for newer processors is picked at run time where the toolchain can.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void AccumulateRow(std::int32_t* __restrict acc, const std::uint8_t* __restrict s, std::int32_t w, std::size_t n)
+{
+    for (std::size_t x = 0; x < n; ++x)
+        acc[x] += w * std::int32_t(s[x]);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void StoreRow(std::uint8_t* __restrict d, const std::int32_t* __restrict acc, std::size_t n)
+{
+    for (std::size_t x = 0; x < n; ++x) {
+        std::int32_t v = (acc[x] + (kWeightOne >> 1)) >> kWeightBits;
+        v = v < 0 ? 0 : v > 255 ? 255 : v;
+        d[x] = std::uint8_t(v);
+    }
+}
+
+// Taps is known when compiled, so the sums for one output are fully unrolled.
+template <int Channels, int Taps>
+void HorizontalRowFixed(const std::uint8_t* s, std::uint8_t* d, int outWidth, const FixedTable& table)
+{
+    const std::int16_t* w = table.weights.data();
+    const int* start = table.start.data();
+    for (int i = 0; i < outWidth; ++i, w += Taps, d += Channels) {
+        const std::uint8_t* p = s + std::size_t(start[i]) * Channels;
+        std::int32_t sum[Channels] = {};
+        for (int k = 0; k < Taps; ++k)
+            for (int c = 0; c < Channels; ++c)
+                sum[c] += std::int32_t(w[k]) * p[k * Channels + c];
+        for (int c = 0; c < Channels; ++c)
+            d[c] = FixedToByte(sum[c]);
+    }
+}
+
+using HorizontalRow = void (*)(const std::uint8_t*, std::uint8_t*, int, const FixedTable&);
+
+template <int Channels>
+HorizontalRow HorizontalRowFor(int taps)
+{
+    switch (taps) {
+    case 4: return HorizontalRowFixed<Channels, 4>;
+    case 8: return HorizontalRowFixed<Channels, 8>;
+    case 12: return HorizontalRowFixed<Channels, 12>;
+    case 16: return HorizontalRowFixed<Channels, 16>;
+    case 20: return HorizontalRowFixed<Channels, 20>;
+    default: return HorizontalRowFixed<Channels, 24>;
+    }
+}
+
+bool HorizontalPassFixed(const ImageBuffer& source, ImageBuffer& output, const FixedTable& table, int bytesPerPixel)
+{
+    const std::uint8_t* src = source.Data();
+    std::uint8_t* dst = output.Data();
+    const int height = ImageHeight(dst);
+    const int outWidth = ImageWidth(dst);
+    return ForEachBand(height, std::uint64_t(outWidth) * 16, [&](int first, int last) {
+        const HorizontalRow row = bytesPerPixel == 3 ? HorizontalRowFor<3>(table.taps) : HorizontalRowFor<1>(table.taps);
+        for (int y = first; y < last; ++y)
+            row(ImageRowAddress(src, y), ImageRowAddress(dst, y), outWidth, table);
+        return true;
+    });
+}
+
+// Each output row from its source rows, a strip at a time so that the sums stay
+// in the first-level cache.
+bool VerticalPassFixed(const ImageBuffer& source, ImageBuffer& output, const FixedTable& table, int bytesPerPixel)
+{
+    constexpr std::size_t kStrip = 2048;
+    const std::uint8_t* src = source.Data();
+    std::uint8_t* dst = output.Data();
+    const int outHeight = ImageHeight(dst);
+    const std::size_t rowBytes = std::size_t(ImageWidth(dst)) * std::size_t(bytesPerPixel);
+    return ForEachBand(outHeight, rowBytes * 4, [&](int first, int last) {
+        alignas(64) std::int32_t acc[kStrip];
+        for (int i = first; i < last; ++i) {
+            const std::int16_t* w = table.weights.data() + std::size_t(i) * std::size_t(table.taps);
+            const int start = table.start[std::size_t(i)];
+            std::uint8_t* d = ImageRowAddress(dst, i);
+            for (std::size_t x0 = 0; x0 < rowBytes; x0 += kStrip) {
+                const std::size_t n = std::min(kStrip, rowBytes - x0);
+                std::fill(acc, acc + n, 0);
+                for (int k = 0; k < table.taps; ++k)
+                    if (w[k])
+                        AccumulateRow(acc, ImageRowAddress(src, start + k) + x0, w[k], n);
+                StoreRow(d + x0, acc, n);
+            }
+        }
+        return true;
+    });
 }
 
 // Source W x H to W' x H: each output column a weighted sum of source columns.
@@ -362,20 +553,23 @@ ImageBuffer ResamplePicture(const ImageBuffer& picture, int width, int height, d
     if (!BuildWeights(shape.width, width, xFactor, blur, filter, horizontal) ||
         !BuildWeights(shape.height, height, yFactor, blur, filter, vertical))
         return {};
-    if (verticalFirst) {
-        ImageBuffer between = NewLike(picture, shape.width, height);
-        ImageBuffer result = NewLike(picture, width, height);
-        if (!between || !result)
-            return {};
-        if (!VerticalPass(picture, between, vertical, bpp) || !HorizontalPass(between, result, horizontal, bpp))
-            return {};
-        return result;
-    }
-    ImageBuffer between = NewLike(picture, width, shape.height);
-    ImageBuffer result = NewLike(picture, width, height);
+    FixedTable horizontalFixed, verticalFixed;
+    const bool fixedAcross = BuildFixedWeights(horizontal, shape.width, horizontalFixed);
+    const bool fixedDown = BuildFixedWeights(vertical, shape.height, verticalFixed);
+    const auto across = [&](const ImageBuffer& in, ImageBuffer& out) {
+        return fixedAcross ? HorizontalPassFixed(in, out, horizontalFixed, bpp) : HorizontalPass(in, out, horizontal, bpp);
+    };
+    const auto down = [&](const ImageBuffer& in, ImageBuffer& out) {
+        return fixedDown ? VerticalPassFixed(in, out, verticalFixed, bpp) : VerticalPass(in, out, vertical, bpp);
+    };
+    // Both passes write every byte of their rows.
+    ImageBuffer between = verticalFirst ? NewUnfilledLike(picture, shape.width, height)
+                                        : NewUnfilledLike(picture, width, shape.height);
+    ImageBuffer result = NewUnfilledLike(picture, width, height);
     if (!between || !result)
         return {};
-    if (!HorizontalPass(picture, between, horizontal, bpp) || !VerticalPass(between, result, vertical, bpp))
+    if (verticalFirst ? !down(picture, between) || !across(between, result)
+                      : !across(picture, between) || !down(between, result))
         return {};
     return result;
 }

@@ -55,7 +55,14 @@ ImageBuffer ConvertToGrey(const ImageBuffer& picture, WorkProgress* progress)
         return {};
     PaletteTriplets ramp{};
     MakeStandardPalette(&ramp, 10);
-    ImageBuffer grey = CreateImageBuffer(shape.width, shape.height, &ramp, 8);
+    // Every row is written in full below, so it is not cleared first.
+    ImageBuffer grey = CreateImageBufferUnfilled(shape.width, shape.height, 8);
+    if (grey) {
+        std::uint8_t* header = grey.Data();
+        header[32] = header[36] = 0;  // 256 colours used: 0x100, little-endian
+        header[33] = header[37] = 1;
+        SetImagePalette(header, ramp);
+    }
     auto rgb = Scratch<std::uint8_t>(std::size_t(shape.width) * 3);
     if (!grey || !rgb)
         return {};

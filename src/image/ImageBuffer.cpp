@@ -1,5 +1,7 @@
 #include "image/ImageBuffer.h"
 
+#include "image/BlockAllocator.h"
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -9,8 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
-
-#include <sys/mman.h>
 
 namespace {
 
@@ -35,20 +35,6 @@ std::uint64_t MemAvailableBytes()
     return kib * 1024;
 }
 
-// Large pictures are touched page by page when they are filled or copied; on
-// 4 KiB pages the faults cost far more than the copy itself, so ask for huge
-// pages over the part of the block that can hold them.
-void PreferHugePages(std::uint8_t* p, std::uint64_t bytes)
-{
-    constexpr std::uintptr_t kHuge = 2u << 20;
-    if (bytes < 2 * kHuge)
-        return;
-    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1);
-    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(kHuge - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
-
 } // namespace
 
 bool MemoryAvailableFor(std::uint64_t bytes)
@@ -63,33 +49,36 @@ bool MemoryAvailableFor(std::uint64_t bytes)
 ImageBuffer ImageBuffer::Allocate(std::uint64_t bytes)
 {
     ImageBuffer block;
-    if (bytes == 0 || bytes > static_cast<std::uint64_t>(PTRDIFF_MAX) || !MemoryAvailableFor(bytes))
-        return block;
-    std::uint8_t* p = new (std::nothrow) std::uint8_t[bytes];
-    if (!p)
-        return block;
-    PreferHugePages(p, bytes);
-    std::memset(p, 0, bytes);
-    block.bytes_.reset(p);
-    block.size_ = bytes;
+    block.bytes_ = AllocateBlock(bytes, true);
+    block.size_ = block.bytes_ ? bytes : 0;
+    return block;
+}
+
+ImageBuffer ImageBuffer::AllocateUnfilled(std::uint64_t bytes)
+{
+    ImageBuffer block;
+    block.bytes_ = AllocateBlock(bytes, false);
+    block.size_ = block.bytes_ ? bytes : 0;
     return block;
 }
 
 ImageBuffer ImageBuffer::CopyOf(const std::uint8_t* bytes, std::uint64_t size)
 {
-    ImageBuffer block;
-    if (!bytes || size == 0 || size > static_cast<std::uint64_t>(PTRDIFF_MAX) || !MemoryAvailableFor(size))
-        return block;
+    if (!bytes)
+        return {};
     // Every byte is written by the copy, so the block is not zeroed first: an undo
     // snapshot then costs one pass over the picture instead of two.
-    std::uint8_t* p = new (std::nothrow) std::uint8_t[size];
-    if (!p)
-        return block;
-    PreferHugePages(p, size);
-    std::memcpy(p, bytes, size);
-    block.bytes_.reset(p);
-    block.size_ = size;
+    ImageBuffer block = AllocateUnfilled(size);
+    if (block)
+        std::memcpy(block.Data(), bytes, size);
     return block;
+}
+
+void ImageBuffer::Reset()
+{
+    FreeBlock(bytes_, size_);
+    bytes_ = nullptr;
+    size_ = 0;
 }
 
 namespace {
@@ -134,7 +123,8 @@ std::uint64_t Stride64(int bitsPerPixel, std::int64_t width)
 // Header, room for the full palette of small depths and the rows. The image-size
 // field of the header is 32 bits, so a picture whose rows cannot be described by
 // it is refused as too large.
-ImageBuffer NewImage(std::int32_t width, std::int32_t height, int depth, std::uint32_t coloursUsed)
+ImageBuffer NewImage(std::int32_t width, std::int32_t height, int depth, std::uint32_t coloursUsed,
+                     bool unfilled = false)
 {
     if (width < 1 || height < 1)
         return {};
@@ -143,10 +133,19 @@ ImageBuffer NewImage(std::int32_t width, std::int32_t height, int depth, std::ui
     if (imageSize > 0xFFFFFFFFull)
         return {};
     const std::uint64_t total = PixelDataOffset(depth) + imageSize;
-    ImageBuffer block = ImageBuffer::Allocate(total);
+    ImageBuffer block = unfilled ? ImageBuffer::AllocateUnfilled(total) : ImageBuffer::Allocate(total);
     if (!block)
         return block;
     std::uint8_t* h = block.Data();
+    if (unfilled) {
+        std::memset(h, 0, PixelDataOffset(depth));
+        // From the byte holding the last pixel's bits on: some writers (libpng among
+        // them) keep the bits past the last pixel as they find them.
+        const std::uint64_t used = std::uint64_t(depth) * std::uint64_t(width) / 8;
+        if (used < stride)
+            for (std::int32_t y = 0; y < height; ++y)
+                std::memset(h + PixelDataOffset(depth) + stride * std::uint64_t(y) + used, 0, stride - used);
+    }
     WriteU32(h + 0, kHeaderSize);
     WriteU32(h + 4, std::uint32_t(width));
     WriteU32(h + 8, std::uint32_t(height));
@@ -271,6 +270,21 @@ ImageBuffer CreateImageBufferNoPalette(std::int32_t width, std::int32_t height, 
     // The pixel rows of a small depth always start after a full palette, so the
     // room for it is kept (all black) even here; only the colour count says none.
     return NewImage(width, height, depth, 0);
+}
+
+ImageBuffer CreateImageBufferUnfilled(std::int32_t width, std::int32_t height, int depth)
+{
+    if (depth <= 1)
+        depth = 1;
+    else if (depth <= 4)
+        depth = 4;
+    else if (depth <= 8)
+        depth = 8;
+    else if (depth <= 24)
+        depth = 24;
+    else
+        depth = 32;
+    return NewImage(width, height, depth, 0, true);
 }
 
 ImageBuffer DuplicateBlock(const ImageBuffer& block)

@@ -22,32 +22,52 @@ enum ImageKind : int {
     KindNone = 4,
 };
 
-// A move-only owner of one zeroed byte block. An empty handle is "none".
+// A move-only owner of one byte block. An empty handle is "none".
 // Data() is the locked view; no pointer is kept past the call that took it.
+// Blocks of a few megabytes and more come from BlockAllocator, which keeps freed
+// blocks for reuse, so a snapshot or a stroke's copy costs a copy, not page faults.
 class ImageBuffer {
 public:
     ImageBuffer() = default;
-    ImageBuffer(ImageBuffer&&) noexcept = default;
-    ImageBuffer& operator=(ImageBuffer&&) noexcept = default;
+    ImageBuffer(ImageBuffer&& other) noexcept : bytes_(other.bytes_), size_(other.size_)
+    {
+        other.bytes_ = nullptr;
+        other.size_ = 0;
+    }
+    ImageBuffer& operator=(ImageBuffer&& other) noexcept
+    {
+        if (this != &other) {
+            Reset();
+            bytes_ = other.bytes_;
+            size_ = other.size_;
+            other.bytes_ = nullptr;
+            other.size_ = 0;
+        }
+        return *this;
+    }
     ImageBuffer(const ImageBuffer&) = delete;
     ImageBuffer& operator=(const ImageBuffer&) = delete;
+    ~ImageBuffer() { Reset(); }
 
     // A zeroed block of the given size, or none when it cannot be had. Blocks of
     // 64 MiB or more are checked against the memory available first, since Linux
     // grants huge allocations lazily and kills the process when they are touched.
     static ImageBuffer Allocate(std::uint64_t bytes);
+    // A block whose bytes are left as they come, for a caller that writes every one
+    // of them at once (a copy, a decoder); same checks as Allocate.
+    static ImageBuffer AllocateUnfilled(std::uint64_t bytes);
     // A block holding a byte copy of the given bytes, or none (same checks as Allocate).
     static ImageBuffer CopyOf(const std::uint8_t* bytes, std::uint64_t size);
 
     explicit operator bool() const { return size_ != 0; }
     bool IsNull() const { return size_ == 0; }
-    std::uint8_t* Data() { return bytes_.get(); }
-    const std::uint8_t* Data() const { return bytes_.get(); }
+    std::uint8_t* Data() { return bytes_; }
+    const std::uint8_t* Data() const { return bytes_; }
     std::uint64_t Size() const { return size_; }
-    void Reset() { bytes_.reset(); size_ = 0; }
+    void Reset();
 
 private:
-    std::unique_ptr<std::uint8_t[]> bytes_;
+    std::uint8_t* bytes_ = nullptr;
     std::uint64_t size_ = 0;
 };
 
@@ -73,6 +93,10 @@ const std::uint8_t* ImageRowAddress(const std::uint8_t* dib, std::int32_t y);
 
 ImageBuffer CreateImageBuffer(std::int32_t width, std::int32_t height, const PaletteTriplets* triplets, int depth);
 ImageBuffer CreateImageBufferNoPalette(std::int32_t width, std::int32_t height, int depth);
+// As CreateImageBufferNoPalette, but the pixel rows are left for the caller to write
+// in full (a decoder landing its rows in place); only the padding ending each row
+// and the palette room are zeroed.
+ImageBuffer CreateImageBufferUnfilled(std::int32_t width, std::int32_t height, int depth);
 ImageBuffer DuplicateBlock(const ImageBuffer& block);
 
 // Each output is optional; returns 1, or 0 for no picture.

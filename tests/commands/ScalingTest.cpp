@@ -129,6 +129,22 @@ void ExpectSamePixels(const ImageBuffer& a, const ImageBuffer& b)
             ASSERT_EQ(Pixel(a, x, y), Pixel(b, x, y)) << "at " << x << "," << y;
 }
 
+// The resampler sums in fixed point: every byte (channel or grey level) within one
+// level of the definition's double sums.
+void ExpectWithinOneLevel(const ImageBuffer& a, const ImageBuffer& b)
+{
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(b);
+    ASSERT_EQ(Width(a), Width(b));
+    ASSERT_EQ(Height(a), Height(b));
+    for (int y = 0; y < Height(a); ++y)
+        for (int x = 0; x < Width(a); ++x)
+            for (int c = 0; c < 3; ++c) {
+                const int va = int(Pixel(a, x, y) >> (8 * c) & 255), vb = int(Pixel(b, x, y) >> (8 * c) & 255);
+                ASSERT_LE(std::abs(va - vb), 1) << "at " << x << "," << y << " channel " << c;
+            }
+}
+
 PaletteTriplets GreyRamp()
 {
     PaletteTriplets p{};
@@ -244,7 +260,7 @@ TEST(ResamplePicture, SameSizeIsAnExactCopy)
     EXPECT_TRUE(std::equal(src.Data(), src.Data() + src.Size(), out.Data()));
 }
 
-TEST(ResamplePicture, MatchesTheDefinitionInBothDirectionsAndPassOrders)
+TEST(ResamplePicture, StaysWithinOneLevelOfTheDefinitionInBothDirectionsAndPassOrders)
 {
     const PaletteTriplets grey = GreyRamp();
     struct Case {
@@ -258,14 +274,16 @@ TEST(ResamplePicture, MatchesTheDefinitionInBothDirectionsAndPassOrders)
         {9, 31, 9, 70, 8},    // height only, grey
         {50, 8, 17, 3, 8},
         {1, 1, 5, 3, 24},
-        {64, 48, 1, 1, 24},
+        {64, 48, 1, 1, 24},   // too many taps for fixed point: doubles
+        {100, 9, 26, 9, 24},  // about the most taps fixed point takes
+        {101, 7, 99, 7, 8},   // the window at the far edge slides inside
     };
     for (const Case& c : cases) {
         const ImageBuffer src = c.depth == 8 ? Picture(c.w, c.h, 8, [](int x, int y) { return Varied(x, y) & 255; }, &grey)
                                              : Picture(c.w, c.h, 24, Varied);
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " to " << c.w2 << "x" << c.h2);
         const ImageBuffer out = ResamplePicture(src, c.w2, c.h2);
-        ExpectSamePixels(out, ReferenceResample(src, c.w2, c.h2));
+        ExpectWithinOneLevel(out, ReferenceResample(src, c.w2, c.h2));
         if (c.depth == 8) {
             PaletteTriplets after{};
             GetImagePalette(out.Data(), &after);
@@ -286,10 +304,10 @@ TEST(ResamplePicture, AUniformPictureStaysUniform)
     }
 }
 
-TEST(ResamplePicture, PicturesLargeEnoughToSplitAcrossCoresMatchTheDefinition)
+TEST(ResamplePicture, PicturesLargeEnoughToSplitAcrossCoresStayWithinOneLevelOfTheDefinition)
 {
     const ImageBuffer src = Picture(300, 200, 24, Varied);
-    ExpectSamePixels(ResamplePicture(src, 400, 120), ReferenceResample(src, 400, 120));
+    ExpectWithinOneLevel(ResamplePicture(src, 400, 120), ReferenceResample(src, 400, 120));
 }
 
 TEST(ResamplePicture, OtherDepthsGetABlankPictureOfTheNewSize)
