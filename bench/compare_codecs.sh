@@ -14,31 +14,15 @@ trap 'rm -rf "$work"' EXIT
 . "$root/bench/peers.sh"
 peers_setup "$work"
 
-"$python" - "$work" <<'PY'
-import sys, numpy as np
-from PIL import Image
-w, h = 6000, 4000
-y, x = np.mgrid[0:h, 0:w]
-rng = np.random.default_rng(1)
-grain = rng.integers(-8, 8, (h, w))
-r = np.clip(x * 255 // w + grain, 0, 255)
-g = np.clip(y * 255 // h + grain, 0, 255)
-b = np.clip(128 + 60 * np.sin(x / 37) * np.cos(y / 53) + grain, 0, 255)
-im = Image.fromarray(np.dstack([r, g, b]).astype(np.uint8), 'RGB')
-d = sys.argv[1]
-im.save(d + '/in.jpg', quality=75, subsampling=1)
-im.save(d + '/in.png', compress_level=6)
-im.save(d + '/in.webp', quality=75)
-PY
+peers_photo "$work" "in.jpg:quality=75, subsampling=1" "in.png:compress_level=6" "in.webp:quality=75"
 
 # Same settings on every side: JPEG quality 75 at 4:2:2, PNG zlib level 6 with
 # adaptive filters, WebP lossy quality 75.
-vexley() { "$cli" convert "$work/in.$1" "$work/out-v.$1" --options "$2" 2>/dev/null; }
-magick() { convert "$work/in.$1" $2 "$work/out-m.$1"; }
-pillow() { "$python" -c "from PIL import Image; Image.open('$work/in.$1').save('$work/out-p.$1', $2)"; }
-
-seconds() { local s e; s=$(date +%s.%N); "$@"; e=$(date +%s.%N); echo "$e - $s" | bc; }
-best() { printf '%s\n' "$@" | sort -g | head -1; }
+# The options of the format at hand are in vo, mo and po.
+vexley() { "$cli" convert "$work/in.$1" "$work/out-v.$1" --options "$vo"; }
+# shellcheck disable=SC2086
+magick() { convert "$work/in.$1" $mo "$work/out-m.$1"; }
+pillow() { "$python" -c "from PIL import Image; Image.open('$work/in.$1').save('$work/out-p.$1', $po)"; }
 
 printf '%-6s %10s %10s %10s %12s %12s\n' format vexley magick pillow magick/vex pillow/vex
 for fmt in jpg png webp; do
@@ -47,13 +31,7 @@ for fmt in jpg png webp; do
     png) vo=""; mo="-quality 65"; po="compress_level=6" ;;
     webp) vo="/Q:75"; mo="-quality 75 -define webp:lossless=false"; po="quality=75" ;;
   esac
-  tv=(); tm=(); tp=()
-  # Interleaved, since these machines are noisy.
-  for ((i = 0; i < runs; i++)); do
-    tv+=("$(seconds vexley $fmt "$vo")")
-    tm+=("$(seconds magick $fmt "$mo")")
-    tp+=("$(seconds pillow $fmt "$po")")
-  done
-  v=$(best "${tv[@]}"); m=$(best "${tm[@]}"); p=$(best "${tp[@]}")
-  printf '%-6s %9.3fs %9.3fs %9.3fs %12.2f %12.2f\n' $fmt "$v" "$m" "$p" "$(echo "$m / $v" | bc -l)" "$(echo "$p / $v" | bc -l)"
+  interleaved "$runs" "vexley magick pillow" "$fmt"
+  read -r v m p <<<"${fastest[*]}"
+  printf '%-6s %9.3fs %9.3fs %9.3fs %12.2f %12.2f\n' $fmt "$v" "$m" "$p" "$(ratio "$m" "$v")" "$(ratio "$p" "$v")"
 done

@@ -41,15 +41,6 @@ if /usr/bin/python3 -c 'import PIL' 2>/dev/null; then
   python=/usr/bin/python3
 fi
 
-# Seconds of one run of a command, wall clock.
-seconds() {
-  local start end
-  start=$(date +%s.%N)
-  "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; return 1; }
-  end=$(date +%s.%N)
-  echo "$end - $start" | bc
-}
-
 pillow() {
   "$python" - "$picture" "$work/out_pil.bmp" "$1" <<'EOF'
 import sys

@@ -21,15 +21,6 @@ peers_setup "$work"
 # One core each, as vexley-cli uses.
 export MAGICK_THREAD_LIMIT=1 OMP_NUM_THREADS=1
 
-# Seconds of one run of a command, wall clock.
-seconds() {
-  local start end
-  start=$(date +%s.%N)
-  "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; return 1; }
-  end=$(date +%s.%N)
-  echo "$end - $start" | bc
-}
-
 vexley() {  # vexley TYPE
   "$cli" gradient "$work/out_vx.bmp" --width 6000 --height 4000 --set GradientType="$1"
 }

@@ -19,20 +19,7 @@ trap 'rm -rf "$work"' EXIT
 . "$root/bench/peers.sh"
 peers_setup "$work"
 
-"$python" - "$work" <<'PY'
-import sys, numpy as np
-from PIL import Image
-w, h = 6000, 4000
-y, x = np.mgrid[0:h, 0:w]
-rng = np.random.default_rng(1)
-grain = rng.integers(-8, 8, (h, w))
-r = np.clip(x * 255 // w + grain, 0, 255)
-g = np.clip(y * 255 // h + grain, 0, 255)
-b = np.clip(128 + 60 * np.sin(x / 37) * np.cos(y / 53) + grain, 0, 255)
-im = Image.fromarray(np.dstack([r, g, b]).astype(np.uint8), 'RGB')
-im.save(sys.argv[1] + '/in.bmp')
-im.save(sys.argv[1] + '/in.ppm')
-PY
+peers_photo "$work" in.bmp in.ppm
 
 vexley() {
   case "$1" in
@@ -61,20 +48,10 @@ pillow() {
   "$python" -c "from PIL import Image, ImageFilter; Image.open('$work/in.bmp').filter($f).save('$work/out-p.bmp')"
 }
 
-seconds() { local s e; s=$(date +%s.%N); "$@" >/dev/null; e=$(date +%s.%N); echo "$e - $s" | bc; }
-best() { printf '%s\n' "$@" | sort -g | head -1; }
-
 printf '%-8s %9s %9s %9s %9s %10s %10s %10s\n' filter vexley vips magick pillow vex/vips magick/vex pillow/vex
 for filter in blur unsharp; do
-  tv=(); tl=(); tm=(); tp=()
-  # Interleaved, since these machines are noisy.
-  for ((i = 0; i < runs; i++)); do
-    tv+=("$(seconds vexley "$filter")")
-    tl+=("$(seconds vipscmd "$filter")")
-    tm+=("$(seconds magick "$filter")")
-    tp+=("$(seconds pillow "$filter")")
-  done
-  v=$(best "${tv[@]}"); l=$(best "${tl[@]}"); m=$(best "${tm[@]}"); p=$(best "${tp[@]}")
+  interleaved "$runs" "vexley vipscmd magick pillow" "$filter"
+  read -r v l m p <<<"${fastest[*]}"
   printf '%-8s %8.3fs %8.3fs %8.3fs %8.3fs %10.2f %10.2f %10.2f\n' "$filter" "$v" "$l" "$m" "$p" \
-    "$(echo "$v / $l" | bc -l)" "$(echo "$m / $v" | bc -l)" "$(echo "$p / $v" | bc -l)"
+    "$(ratio "$v" "$l")" "$(ratio "$m" "$v")" "$(ratio "$p" "$v")"
 done

@@ -1,16 +1,7 @@
 #!/usr/bin/env bash
 # vexley-cli config show|write against a private home: reading, --set, the written file and its backups.
-set -u
-cli="$1"
-home="$(mktemp -d)"
-trap 'rm -rf "$home"' EXIT
-export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data"
+. "$(dirname "$0")/../support/cli_test_lib.sh" "$1"
 ini="$home/config/Tamsk/Vexley 16.ini"
-failures=0
-check() {  # check DESCRIPTION COMMAND...
-    local what="$1"; shift
-    if ! "$@"; then echo "FAIL: $what" >&2; failures=$((failures + 1)); fi
-}
 show() { "$cli" "$@" config show 2>/dev/null; }
 
 mkdir -p "$home/config/Tamsk"
@@ -42,4 +33,4 @@ first="$(cat "$ini")"
 check "backup holds the first write" test "$first" = "$(cat "$home/config/Tamsk/Backup of Vexley 16.ini")"
 check "backup of backup holds the start" test "$before" = "$(cat "$home/config/Tamsk/Backup of Backup of Vexley 16.ini")"
 check "CR LF lines" grep -q $'^DefaultWidth = 2\r$' "$ini"
-exit $((failures > 0))
+finish

@@ -1,23 +1,9 @@
 #!/usr/bin/env bash
 # vexley-cli thumbnail and favourites: the thumbnail file's layout, and galleries pinned,
 # listed and unpinned through the same store as the program's.
-set -u
-cli="$(realpath "$1")"
-home="$(mktemp -d)"
-trap 'rm -rf "$home"' EXIT
-export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home"
-failures=0
-check() {  # check DESCRIPTION COMMAND...
-    local what="$1"; shift
-    if ! "$@"; then echo "FAIL: $what" >&2; failures=$((failures + 1)); fi
-}
-exits() {  # exits CODE COMMAND...
-    local code="$1"; shift
-    "$@" >/dev/null 2>&1; test $? -eq "$code"
-}
+. "$(dirname "$0")/../support/cli_test_lib.sh" "$1"
 # bytes FILE OFFSET COUNT: hex bytes without spaces
 bytes() { od -An -v -tx1 -j"$2" -N"$3" "$1" | tr -d ' \n'; }
-cd "$home"
 
 # A 200 x 50 white picture on a 0x102030 matt: 96 x 24 in the middle rows.
 "$cli" new wide.bmp --width 200 --height 50 >/dev/null
@@ -61,5 +47,4 @@ check "nothing outside the folder" test ! -e "$home/Documents/up.vxlyfav"
 check "bad pin" exits 2 "$cli" favourites add a.bmp --pin many
 check "unknown verb" exits 2 "$cli" favourites pin a.bmp
 
-if [ "$failures" -ne 0 ]; then echo "$failures checks failed"; exit 1; fi
-echo "cli collections: all checks passed"
+finish

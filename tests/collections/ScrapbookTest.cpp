@@ -23,19 +23,6 @@ ImageBuffer Plain(int width, int height, std::uint32_t colour)
     return picture;
 }
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
 class ScrapbookTest : public PrivateHomeTest {
 protected:
     void SetUp() override

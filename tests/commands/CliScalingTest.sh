@@ -1,27 +1,7 @@
 #!/usr/bin/env bash
 # vexley-cli new, canvas, resample, nearest and scale-percent on small BMP pictures:
 # sizes, kinds and the pixels at the edges of the old picture.
-set -u
-cli="$(realpath "$1")"
-home="$(mktemp -d)"
-trap 'rm -rf "$home"' EXIT
-export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data"
-failures=0
-check() {  # check DESCRIPTION COMMAND...
-    local what="$1"; shift
-    if ! "$@"; then echo "FAIL: $what" >&2; failures=$((failures + 1)); fi
-}
-info() { "$cli" info "$1" 2>/dev/null; }
-# pixel FILE X Y: "RRGGBB" of a 24-bit BMP (rows bottom-up, padded to 4 bytes).
-pixel() {
-    local file="$1" x="$2" y="$3" offset width height stride
-    offset=$(od -An -tu4 -j10 -N4 "$file" | tr -d ' ')
-    width=$(od -An -td4 -j18 -N4 "$file" | tr -d ' ')
-    height=$(od -An -td4 -j22 -N4 "$file" | tr -d ' ')
-    stride=$(( (width * 3 + 3) / 4 * 4 ))
-    od -An -tx1 -j$(( offset + (height - 1 - y) * stride + x * 3 )) -N3 "$file" | awk '{ print $3 $2 $1 }'
-}
-cd "$home"
+. "$(dirname "$0")/../support/cli_test_lib.sh" "$1"
 
 "$cli" new white.bmp --width 20 --height 16 --type 0 --background 0xFFFFFF; check "new" test $? -eq 0
 check "new size and kind" test "$(info white.bmp)" = "20 16 24 0"
@@ -56,4 +36,4 @@ check "resample beyond the memory" test $? -eq 1
 check "resample says Memory error" grep -q "Memory error" <<<"$err"
 check "no output" test ! -e wide.bmp
 
-exit $((failures > 0))
+finish

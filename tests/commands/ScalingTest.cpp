@@ -396,7 +396,8 @@ TEST(ScalePicturePercent, EnlargeKeepsSourcePixelsAndStepsBetweenThem)
     const Case cases[] = {
         {{0, 100}, 200, {0, 50, 100, 100}},  // step 202: the second pixel lands at 2
         {{0, 90, 30}, 150, {0, 90, 60, 30}}, // step 152: landings 0, 1, 3
-        {{40, 80}, 300, {40, 52, 66, 80, 0, 80}},  // step 303: nothing lands on 4, which stays 0
+        {{40, 80}, 300, {40, 52, 66, 80, 80, 80}}, // step 303: past the last landing the last pixel holds
+        {{7}, 250, {7, 7}},
     };
     for (const Case& c : cases) {
         const int n = int(c.in.size());

@@ -78,19 +78,6 @@ RecoverySnapshot Snapshot(ImageBuffer picture, const QString& format = "png", in
     return s;
 }
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
 class RecoveryTest : public PrivateHomeTest {
 protected:
     void SetUp() override

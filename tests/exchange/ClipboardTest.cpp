@@ -9,6 +9,7 @@
 #include "tools/SelectionTools.h"
 #include "tools/ToolBox.h"
 #include "tools/ToolFramework.h"
+#include "support/DialogTestSupport.h"
 #include "support/FrameTestSupport.h"
 
 #include <QApplication>
@@ -34,20 +35,6 @@ ImageBuffer Picture()
             SetImagePixel(picture.Data(), x, y, x >= 10 && x < 20 && y >= 10 && y < 20 ? Red : White);
     return picture;
 }
-
-// Closes the next message box and keeps its text.
-struct MessageWatch {
-    QStringList texts;
-    void Next()
-    {
-        QTimer::singleShot(0, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                texts << box->text();
-                box->accept();
-            }
-        });
-    }
-};
 
 } // namespace
 
@@ -80,7 +67,11 @@ private slots:
         OpenFrame(frame, box, task, Picture());
     }
 
-    void cleanup() { CloseFrame(frame); }
+    void cleanup()
+    {
+        CloseFrame(frame);
+        DropDialogWatches();
+    }
 
     void aCopiedLassoCarriesItsOutlineAsAlpha()
     {
@@ -178,10 +169,9 @@ private slots:
         QCOMPARE(At(12, 12), Red);
         QCOMPARE(At(2, 12), White);
 
-        MessageWatch watch;
-        watch.Next();
+        auto message = AnswerMessage();
         frame->Command(CmdPasteAsNew);
-        QCOMPARE(watch.texts, QStringList{"There has been an error accessing the clipboard."});
+        QCOMPARE(*message, QString("There has been an error accessing the clipboard."));
         QTRY_COMPARE(frame->TaskWindows().size(), 1);
     }
 
@@ -190,10 +180,9 @@ private slots:
         auto* data = new QMimeData;
         data->setData("application/x-nothing-usable", "1");
         QGuiApplication::clipboard()->setMimeData(data);
-        MessageWatch watch;
-        watch.Next();
+        auto message = AnswerMessage();
         frame->Command(CmdPaste);
-        QCOMPARE(watch.texts, QStringList{"There has been an error accessing this block."});
+        QCOMPARE(*message, QString("There has been an error accessing this block."));
         QVERIFY(!FloatingFragment(task));
     }
 
@@ -226,10 +215,9 @@ private slots:
         file.close();
         AskPasteFromPathHandler = [path](TamskPaintTask*) { return path; };
         const int levels = task->Task().undo.count;
-        MessageWatch watch;
-        watch.Next();
+        auto message = AnswerMessage();
         frame->Command(CmdPasteFrom);
-        QCOMPARE(watch.texts, QStringList{"Error reading file"});
+        QCOMPARE(*message, QString("Error reading file"));
         QVERIFY(!FloatingFragment(task));
         QCOMPARE(task->Task().undo.count, levels);
         QCOMPARE(At(12, 12), Red);

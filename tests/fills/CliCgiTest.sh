@@ -2,32 +2,8 @@
 # vexley-cli cgi, and fill and shape with fill type 4: the library's texture at a size,
 # options over the stored settings, bad options refused, and a vexley-cli without the
 # library beside it painting solid instead.
-set -u
-cli="$(realpath "$1")"
-home="$(mktemp -d)"
-trap 'rm -rf "$home"' EXIT
-export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home"
+. "$(dirname "$0")/../support/cli_test_lib.sh" "$1"
 unset VEXLEY_TEXTURE_LIBRARY
-failures=0
-check() {  # check DESCRIPTION COMMAND...
-    local what="$1"; shift
-    if ! "$@"; then echo "FAIL: $what" >&2; failures=$((failures + 1)); fi
-}
-# pixel FILE X Y: "RRGGBB" of a 24-bit BMP (rows bottom-up, padded to 4 bytes).
-pixel() {
-    local file="$1" x="$2" y="$3" offset width height stride
-    offset=$(od -An -tu4 -j10 -N4 "$file" | tr -d ' ')
-    width=$(od -An -td4 -j18 -N4 "$file" | tr -d ' ')
-    height=$(od -An -td4 -j22 -N4 "$file" | tr -d ' ')
-    stride=$(( (width * 3 + 3) / 4 * 4 ))
-    od -An -tx1 -j$(( offset + (height - 1 - y) * stride + x * 3 )) -N3 "$file" | awk '{ print $3 $2 $1 }'
-}
-exits() {  # exits CODE COMMAND...
-    local code="$1"; shift
-    "$@" >/dev/null 2>&1
-    test $? -eq "$code"
-}
-cd "$home"
 
 # A checkerboard of 5-pixel squares: red first (0x00BBGGRR), blue second.
 check "cgi" "$cli" cgi board.bmp --width 23 --height 17 --material checkerboard --param Size=5 \
@@ -70,5 +46,4 @@ check "fill without the library" test -e solid.bmp
 check "paints the fill colour" test "$(pixel solid.bmp 20 20)" = "00ff00"
 check "told once" test "$(grep -c "CGI texture library could not be loaded" <<<"$err")" -eq 1
 
-if [ "$failures" -ne 0 ]; then echo "$failures failure(s)" >&2; exit 1; fi
-echo "all passed"
+finish

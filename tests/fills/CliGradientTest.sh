@@ -1,25 +1,7 @@
 #!/usr/bin/env bash
 # vexley-cli gradient, gradient-library, and fill and shape painting with a gradient:
 # tables, clamped keys, library files (damaged ones too) and the painted pixels.
-set -u
-cli="$(realpath "$1")"
-home="$(mktemp -d)"
-trap 'rm -rf "$home"' EXIT
-export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home"
-failures=0
-check() {  # check DESCRIPTION COMMAND...
-    local what="$1"; shift
-    if ! "$@"; then echo "FAIL: $what" >&2; failures=$((failures + 1)); fi
-}
-# pixel FILE X Y: "RRGGBB" of a 24-bit BMP (rows bottom-up, padded to 4 bytes).
-pixel() {
-    local file="$1" x="$2" y="$3" offset width height stride
-    offset=$(od -An -tu4 -j10 -N4 "$file" | tr -d ' ')
-    width=$(od -An -td4 -j18 -N4 "$file" | tr -d ' ')
-    height=$(od -An -td4 -j22 -N4 "$file" | tr -d ' ')
-    stride=$(( (width * 3 + 3) / 4 * 4 ))
-    od -An -tx1 -j$(( offset + (height - 1 - y) * stride + x * 3 )) -N3 "$file" | awk '{ print $3 $2 $1 }'
-}
+. "$(dirname "$0")/../support/cli_test_lib.sh" "$1"
 # grey FILE X Y: the palette index of an 8-bit BMP, in decimal.
 grey() {
     local file="$1" x="$2" y="$3" offset width height stride
@@ -32,7 +14,6 @@ grey() {
 # redder FILE X Y: true when the pixel has more red than blue.
 redder() { local p; p="$(pixel "$1" "$2" "$3")"; test $((16#${p:0:2})) -gt $((16#${p:4:2})); }
 bluer() { local p; p="$(pixel "$1" "$2" "$3")"; test $((16#${p:4:2})) -gt $((16#${p:0:2})); }
-cd "$home"
 
 # Tables: the edge pad of 45 leaves 26 middle entries; 90 is taken as 45.
 table="$("$cli" gradient --table 256 --set GradientEdgePad=45)"
@@ -100,4 +81,4 @@ check "shape paints the gradient" cmp -s shaped.bmp box.bmp
 check "grey gradient" test "$(grey greyfill.bmp 5 0)" -lt 30 -a "$(grey greyfill.bmp 5 19)" -gt 225
 "$cli" fill grey.bmp greysolid.bmp --at 5,5 --set DefaultFillType=2 --set DefaultAntialias=0
 check "grey texture falls back to solid" test "$(grey greysolid.bmp 5 0)$(grey greysolid.bmp 5 19)" = "00"
-exit $((failures > 0))
+finish

@@ -1,32 +1,8 @@
 #!/usr/bin/env bash
 # vexley-cli matrix and matrix-library: tiling, group files (locked and damaged ones
 # too), the import size rule, and fills painted with the matrix fill type.
-set -u
-cli="$(realpath "$1")"
 resources="$(realpath "$2")"
-home="$(mktemp -d)"
-trap 'rm -rf "$home"' EXIT
-export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home"
-failures=0
-check() {  # check DESCRIPTION COMMAND...
-    local what="$1"; shift
-    if ! "$@"; then echo "FAIL: $what" >&2; failures=$((failures + 1)); fi
-}
-# pixel FILE X Y: "RRGGBB" of a 24-bit BMP (rows bottom-up, padded to 4 bytes).
-pixel() {
-    local file="$1" x="$2" y="$3" offset width height stride
-    offset=$(od -An -tu4 -j10 -N4 "$file" | tr -d ' ')
-    width=$(od -An -td4 -j18 -N4 "$file" | tr -d ' ')
-    height=$(od -An -td4 -j22 -N4 "$file" | tr -d ' ')
-    stride=$(( (width * 3 + 3) / 4 * 4 ))
-    od -An -tx1 -j$(( offset + (height - 1 - y) * stride + x * 3 )) -N3 "$file" | awk '{ print $3 $2 $1 }'
-}
-fails_with() {  # fails_with MESSAGE COMMAND...: exit 1 and the message on stderr
-    local message="$1" err; shift
-    err="$("$@" 2>&1 >/dev/null)"; local rc=$?
-    test $rc -eq 1 && grep -qF "$message" <<<"$err"
-}
-cd "$home"
+. "$(dirname "$0")/../support/cli_test_lib.sh" "$1"
 primary="$resources/vexley.mtx"
 
 # The primary group: twelve tiles, locked, and "add" leaves it byte-identical.
@@ -36,7 +12,7 @@ check "primary has twelve tiles" test "$(tail -n +2 <<<"$list" | wc -l)" -eq 12
 check "first tile line" grep -qx '0 32 32' <<<"$list"
 cp "$primary" locked.mtx
 "$cli" new small.bmp --width 16 --height 16 >/dev/null
-check "add to the primary group refused" fails_with "This file cannot be edited or overwritten." \
+check "add to the primary group refused" fails_with 1 "This file cannot be edited or overwritten." \
     "$cli" matrix-library locked.mtx add small.bmp
 check "primary unchanged" cmp -s "$primary" locked.mtx
 
@@ -49,7 +25,7 @@ for xy in "0 0" "17 18" "39 39" "33 5"; do
 done
 check "render from a group" "$cli" matrix lib.bmp --width 40 --height 40 --library "$primary" --item 6
 check "group item equals exported tile" cmp -s lib.bmp out.bmp
-check "item past the end" fails_with "There has been an error loading the matrix element file." \
+check "item past the end" fails_with 1 "There has been an error loading the matrix element file." \
     "$cli" matrix x.bmp --width 4 --height 4 --library "$primary" --item 12
 
 # A new group: import sizes, list, remove, and the Shift (locked) save.
@@ -57,26 +33,26 @@ check "new group" "$cli" matrix-library g.mtx new
 "$cli" new wide.bmp --width 1000 --height 100 >/dev/null
 "$cli" new big.bmp --width 600 --height 600 >/dev/null
 check "1000 x 100 accepted" "$cli" matrix-library g.mtx add wide.bmp
-check "600 x 600 refused" fails_with "The selected image is too large to be a matrix tile." \
+check "600 x 600 refused" fails_with 1 "The selected image is too large to be a matrix tile." \
     "$cli" matrix-library g.mtx add big.bmp
 check "small added" "$cli" matrix-library g.mtx add small.bmp
 check "listed" test "$("$cli" matrix-library g.mtx list | tr '\n' '|')" = "writeable 1|0 1000 100|1 16 16|"
 check "remove" "$cli" matrix-library g.mtx remove 0
 check "after remove" test "$("$cli" matrix-library g.mtx list | tr '\n' '|')" = "writeable 1|0 16 16|"
 printf 'not a picture' > broken.bmp
-check "damaged picture" fails_with "Error reading file" "$cli" matrix-library g.mtx add broken.bmp
+check "damaged picture" fails_with 1 "Error reading file" "$cli" matrix-library g.mtx add broken.bmp
 check "locked new group" "$cli" matrix-library l.mtx new --locked
 check "locked listed" test "$("$cli" matrix-library l.mtx list)" = "writeable 0"
 cp l.mtx l.before
-check "add to locked refused" fails_with "This file cannot be edited" "$cli" matrix-library l.mtx add small.bmp
+check "add to locked refused" fails_with 1 "This file cannot be edited" "$cli" matrix-library l.mtx add small.bmp
 check "locked unchanged" cmp -s l.mtx l.before
 
 # Damaged groups are not read.
 cp g.mtx bad.mtx && printf 'X' | dd of=bad.mtx bs=1 seek=7 conv=notrunc 2>/dev/null
-check "wrong magic" fails_with "There has been an error loading the matrix element file." \
+check "wrong magic" fails_with 1 "There has been an error loading the matrix element file." \
     "$cli" matrix-library bad.mtx list
 head -c 1100 g.mtx > short.mtx
-check "short read" fails_with "There has been an error loading the matrix element file." \
+check "short read" fails_with 1 "There has been an error loading the matrix element file." \
     "$cli" matrix-library short.mtx list
 
 # Fill type 3 paints the built-in tile from the filled area's corner.
@@ -93,5 +69,4 @@ for xy in "10 5" "12 7" "29 24" "27 22"; do
 done
 check "outside the shape untouched" test "$(pixel shaped.bmp 5 5)" = "ffffff"
 
-if [ "$failures" -ne 0 ]; then echo "$failures failure(s)" >&2; exit 1; fi
-echo "all passed"
+finish

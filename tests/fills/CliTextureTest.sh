@@ -2,32 +2,8 @@
 # vexley-cli texture and texture-group: repeatable renders, keys from the command line,
 # the shipped primary group, group copies, damaged groups, and fills painted with the
 # texture fill type.
-set -u
-cli="$(realpath "$1")"
 resources="$(realpath "$2")"
-home="$(mktemp -d)"
-trap 'rm -rf "$home"' EXIT
-export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home"
-failures=0
-check() {  # check DESCRIPTION COMMAND...
-    local what="$1"; shift
-    if ! "$@"; then echo "FAIL: $what" >&2; failures=$((failures + 1)); fi
-}
-# pixel FILE X Y: "RRGGBB" of a 24-bit BMP (rows bottom-up, padded to 4 bytes).
-pixel() {
-    local file="$1" x="$2" y="$3" offset width height stride
-    offset=$(od -An -tu4 -j10 -N4 "$file" | tr -d ' ')
-    width=$(od -An -td4 -j18 -N4 "$file" | tr -d ' ')
-    height=$(od -An -td4 -j22 -N4 "$file" | tr -d ' ')
-    stride=$(( (width * 3 + 3) / 4 * 4 ))
-    od -An -tx1 -j$(( offset + (height - 1 - y) * stride + x * 3 )) -N3 "$file" | awk '{ print $3 $2 $1 }'
-}
-fails_with() {  # fails_with CODE MESSAGE COMMAND...: that exit code and the message on stderr
-    local code="$1" message="$2" err; shift 2
-    err="$("$@" 2>&1 >/dev/null)"; local rc=$?
-    test $rc -eq "$code" && grep -qF "$message" <<<"$err"
-}
-cd "$home"
+. "$(dirname "$0")/../support/cli_test_lib.sh" "$1"
 primary="$resources/vexley.fft"
 
 # Every type renders, the same way twice.
@@ -91,5 +67,4 @@ check "fill from another group" "$cli" fill white.bmp filled2.bmp --at 5,5 --set
     --set DefaultTextureFileName=second.fft
 check "same first texture" cmp -s filled2.bmp first.bmp
 
-if [ "$failures" -ne 0 ]; then echo "$failures failure(s)" >&2; exit 1; fi
-echo "all passed"
+finish

@@ -10,6 +10,7 @@
 #include "fills/FillStyle.h"
 #include "fills/GradientDialog.h"
 #include "fills/GradientLibrary.h"
+#include "support/DialogTestSupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -35,36 +36,6 @@ namespace {
 
 constexpr std::uint32_t Red = 0x0000FF, Green = 0x00FF00, Blue = 0xFF0000;
 
-// Runs the action on the next modal dialog of type T; the flag tells whether one came.
-template <typename T>
-std::shared_ptr<bool> OnNextDialog(std::function<void(T*)> action)
-{
-    auto seen = std::make_shared<bool>(false);
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, action, seen] {
-        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            *seen = true;
-            action(dialog);
-        }
-    });
-    timer->start();
-    return seen;
-}
-
-// Answers the next message box with OK, keeping its text.
-std::shared_ptr<QString> NextMessage()
-{
-    auto text = std::make_shared<QString>();
-    OnNextDialog<QMessageBox>([text](QMessageBox* box) {
-        *text = box->text();
-        box->accept();
-    });
-    return text;
-}
-
 // The colour chooser picks this colour.
 void ChooseNext(std::uint32_t colour)
 {
@@ -72,11 +43,6 @@ void ChooseNext(std::uint32_t colour)
         d->SetColour(colour);
         d->accept();
     });
-}
-
-void Press(QDialog* dialog, QDialogButtonBox::StandardButton which)
-{
-    dialog->findChild<QDialogButtonBox*>()->button(which)->click();
 }
 
 void Type(QWidget* dialog, const char* name, const QString& text)
@@ -149,6 +115,8 @@ private slots:
         QFile::remove(FountainLibraryPath());
         InstallFillStyleCommands();
     }
+
+    void cleanup() { DropDialogWatches(); }
 
     void fillTypePopUpChecksGreysAndChooses()
     {
@@ -319,11 +287,11 @@ private slots:
         menu->actions()[0]->trigger();
         bar->DeleteMarker(0);
         QCOMPARE(bar->Record().markerCount, 0u);
-        auto message = NextMessage();
+        auto message = AnswerMessage();
         bar->DeleteMarker(0);
         QCOMPARE(*message, QString("That marker cannot be deleted"));
         bar->SetRecord(Entry(0, 0xFFFFFF, {MarkerWord(9, Red)}));
-        message = NextMessage();
+        message = AnswerMessage();
         bar->DeleteMarker(5);
         QCOMPARE(*message, QString("Internal error"));
         QCOMPARE(bar->Record().markerCount, 1u);
@@ -334,7 +302,7 @@ private slots:
         for (int i = 0; i < 64; ++i)
             AddFountainMarker(full, i * 4, Green);
         bar->SetRecord(full);
-        message = NextMessage();
+        message = AnswerMessage();
         auto chooser = OnNextDialog<ColourChooserDialog>([](ColourChooserDialog* d) { d->reject(); });
         QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(StripX(bar, 2), bar->StripRect().top() + 4));
         QCOMPARE(*message, QString("No more marker space is available. Delete an existing marker."));
@@ -401,11 +369,11 @@ private slots:
             f.write(bytes);
         }
         FountainMarkerBar bar;
-        auto message = NextMessage();
+        auto message = AnswerMessage();
         bar.AddToLibrary();
         QCOMPARE(*message, QString("There has been an error adding this library entry."));
 
-        message = NextMessage();
+        message = AnswerMessage();
         int listed = -1;
         // The message comes first, then the dialog.
         OnNextDialog<GradientLibraryDialog>([&listed](GradientLibraryDialog* d) {

@@ -7,6 +7,7 @@
 #include "app/HistoryList.h"
 #include "document/TaskWindow.h"
 #include "fills/GridShadowDialogs.h"
+#include "support/DialogTestSupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -26,42 +27,10 @@
 
 namespace {
 
-// Runs the action on the next modal dialog of type T; reports whether one came up. The
-// watch ends with its owner when no dialog came.
-template <typename T>
-std::shared_ptr<bool> OnNextDialog(QObject* owner, std::function<void(T*)> action)
-{
-    auto seen = std::make_shared<bool>(false);
-    auto* timer = new QTimer(owner);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, action, seen] {
-        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            *seen = true;
-            action(dialog);
-        }
-    });
-    timer->start();
-    return seen;
-}
-
-void Press(QDialog* dialog, QDialogButtonBox::StandardButton which)
-{
-    dialog->findChild<QDialogButtonBox*>()->button(which)->click();
-}
-
 void Type(QWidget* dialog, const char* name, const QString& text)
 {
     dialog->findChild<QWidget*>(name)->findChild<QLineEdit*>()->setText(text);
 }
-
-// Holds Shift down for the program's key-state queries.
-struct ShiftHeld {
-    explicit ShiftHeld(QWidget* w) : window(w->windowHandle()) { QTest::keyPress(window, Qt::Key_Shift, Qt::ShiftModifier); }
-    ~ShiftHeld() { QTest::keyRelease(window, Qt::Key_Shift, Qt::NoModifier); }
-    QWindow* window;
-};
 
 void WriteHistory(const QString& path, const QStringList& lines)
 {

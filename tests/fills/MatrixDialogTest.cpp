@@ -12,6 +12,7 @@
 #include "fills/FillStyle.h"
 #include "fills/Matrix.h"
 #include "fills/MatrixDialog.h"
+#include "support/DialogTestSupport.h"
 #include "support/FrameTestSupport.h"
 
 #include <QAbstractButton>
@@ -34,69 +35,6 @@
 
 namespace {
 
-// The watchers still waiting; each test's cleanup drops them.
-QObject& Pending()
-{
-    static QObject pending;
-    return pending;
-}
-
-// Runs the action on the next modal dialog of type T; the flag tells whether one came.
-template <typename T>
-std::shared_ptr<bool> OnNext(std::function<void(T*)> action)
-{
-    auto seen = std::make_shared<bool>(false);
-    auto* timer = new QTimer(&Pending());
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, action, seen] {
-        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            *seen = true;
-            action(dialog);
-        }
-    });
-    timer->start();
-    return seen;
-}
-
-// Answers the next message box with the button; its text, or empty when none came.
-std::shared_ptr<QString> AnswerMessage(QMessageBox::StandardButton button = QMessageBox::Ok)
-{
-    auto text = std::make_shared<QString>();
-    OnNext<QMessageBox>([text, button](QMessageBox* box) {
-        *text = box->text();
-        box->button(button)->click();
-    });
-    return text;
-}
-
-// Answers the next Open or Save dialog with the path. The file view fills in on a
-// worker thread and its selection, when it has one, wins over the typed name; so the
-// selection is cleared and the answer repeated until the dialog has gone.
-template <typename T>
-void AnswerFileDialog(const QString& path)
-{
-    auto* timer = new QTimer(&Pending());
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, path] {
-        auto* d = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!d)
-            return;
-        for (QAbstractItemView* view : d->template findChildren<QAbstractItemView*>())
-            if (view->selectionModel())
-                view->selectionModel()->clear();
-        if (auto* name = d->template findChild<QLineEdit*>("fileNameEdit"))
-            name->setText(path);
-        static_cast<QDialog*>(d)->accept();
-        if (!d->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
-    timer->start();
-}
-
 void ChooseFile(const QString& path)
 {
     AnswerFileDialog<OpenPictureDialog>(path);
@@ -106,19 +44,13 @@ void ChooseFile(const QString& path)
 void AnswerName(QWidget* owner, const QString& name, bool keepShift = false)
 {
     QWindow* window = owner->windowHandle();
-    OnNext<QInputDialog>([name, keepShift, window](QInputDialog* d) {
+    OnNextDialog<QInputDialog>([name, keepShift, window](QInputDialog* d) {
         if (!keepShift)
             QTest::keyRelease(window, Qt::Key_Shift, Qt::NoModifier);
         d->setTextValue(name);
         d->accept();
     });
 }
-
-struct ShiftHeld {
-    explicit ShiftHeld(QWidget* w) : window(w->windowHandle()) { QTest::keyPress(window, Qt::Key_Shift, Qt::ShiftModifier); }
-    ~ShiftHeld() { QTest::keyRelease(window, Qt::Key_Shift, Qt::NoModifier); }
-    QWindow* window;
-};
 
 // Every pixel distinct, so a tile shows where it came from.
 ImageBuffer Picture(int width, int height, int depth, std::uint32_t seed = 0)
@@ -198,7 +130,7 @@ private slots:
         QVERIFY(dir->isValid());
     }
 
-    void cleanup() { qDeleteAll(Pending().children()); }
+    void cleanup() { DropDialogWatches(); }
 
     void importRefusesTwoLongSidesAndConvertsTheRest()
     {
@@ -264,7 +196,7 @@ private slots:
         QVERIFY(!dialog.Group().writeable);
 
         // "+", "-" and the menu's Delete: the message, no Open dialog, not a byte changed.
-        auto opened = OnNext<OpenPictureDialog>([](OpenPictureDialog* d) { d->reject(); });
+        auto opened = OnNextDialog<OpenPictureDialog>([](OpenPictureDialog* d) { d->reject(); });
         dialog.Tiles()->setCurrentRow(1);
         for (const std::function<void()>& press : std::initializer_list<std::function<void()>>{
                  [&] { dialog.AddPressed(); }, [&] { dialog.RemovePressed(); }, [&] { dialog.DeleteTile(0); }}) {
@@ -429,7 +361,7 @@ private slots:
         QCOMPARE(task->Task().fillType, std::uint32_t(FillMatrix));
         // The built-in tile is in no group: no row is shown for it.
         qsizetype selectedAtFirst = -1;
-        auto seen = OnNext<MatrixDialog>([&selectedAtFirst](MatrixDialog* d) {
+        auto seen = OnNextDialog<MatrixDialog>([&selectedAtFirst](MatrixDialog* d) {
             selectedAtFirst = d->Tiles()->selectedItems().size();
             d->Tiles()->setCurrentRow(2);
             d->accept();
@@ -450,7 +382,7 @@ private slots:
         // Cancel drops the dialog's pick; the dialog opens on the task's index.
         const std::shared_ptr<const ImageBuffer> kept = t.matrixTile;
         int shownRow = -1;
-        seen = OnNext<MatrixDialog>([&shownRow](MatrixDialog* d) {
+        seen = OnNextDialog<MatrixDialog>([&shownRow](MatrixDialog* d) {
             shownRow = d->Tiles()->row(d->Tiles()->selectedItems().value(0));
             d->Tiles()->setCurrentRow(4);
             d->reject();

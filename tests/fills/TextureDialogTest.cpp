@@ -10,6 +10,7 @@
 #include "fills/FillCommands.h"
 #include "fills/FillStyle.h"
 #include "fills/TextureDialog.h"
+#include "support/DialogTestSupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -29,36 +30,6 @@
 #include <memory>
 
 namespace {
-
-// Runs the action on the next modal dialog of type T; the flag tells whether one came.
-template <typename T>
-std::shared_ptr<bool> OnNextDialog(std::function<void(T*)> action)
-{
-    auto seen = std::make_shared<bool>(false);
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, action, seen] {
-        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            *seen = true;
-            action(dialog);
-        }
-    });
-    timer->start();
-    return seen;
-}
-
-// Answers the next message box with the button, keeping its text.
-std::shared_ptr<QString> NextMessage(QMessageBox::StandardButton answer = QMessageBox::Ok)
-{
-    auto text = std::make_shared<QString>();
-    OnNextDialog<QMessageBox>([text, answer](QMessageBox* box) {
-        *text = box->text();
-        box->button(answer)->click();
-    });
-    return text;
-}
 
 void AnswerText(const QString& text)
 {
@@ -95,6 +66,8 @@ private slots:
             QFile::remove(DataPath(name));
         InstallFillStyleCommands();
     }
+
+    void cleanup() { DropDialogWatches(); }
 
     void textureFillTypeOpensTheDialogAndOkPaintsWithIt()
     {
@@ -169,17 +142,17 @@ private slots:
 
         // The primary group refuses every change.
         const QString locked = TextureLockedError;
-        auto message = NextMessage();
+        auto message = AnswerMessage();
         dialog.AddPressed(false);
         QCOMPARE(*message, locked);
         dialog.Textures()->setCurrentRow(0);
-        message = NextMessage();
+        message = AnswerMessage();
         dialog.RemovePressed(false);
         QCOMPARE(*message, locked);
-        message = NextMessage();
+        message = AnswerMessage();
         dialog.RenameTexture(0);
         QCOMPARE(*message, locked);
-        message = NextMessage();
+        message = AnswerMessage();
         dialog.RemovePressed(true);
         QCOMPARE(*message, QString(TexturePrimaryDeleteError));
         QCOMPARE(FileBytes(primaryPath), primaryBytes);
@@ -216,21 +189,21 @@ private slots:
 
         // Names: one taken, one with a folder.
         AnswerText("mine.fft");
-        message = NextMessage();
+        message = AnswerMessage();
         dialog.AddPressed(true);
         QCOMPARE(*message, QString(TextureGroupExistsError));
         AnswerText("sub/other");
-        message = NextMessage();
+        message = AnswerMessage();
         dialog.AddPressed(true);
         QCOMPARE(*message, QString(TextureGroupNameError));
 
         // Shift and "-": No keeps the group, Yes deletes it and the primary is current again.
-        message = NextMessage(QMessageBox::No);
+        message = AnswerMessage(QMessageBox::No);
         dialog.RemovePressed(true);
         QCOMPARE(*message, QString("Do you want to delete the mine.fft texture group?\n\nClick on Yes to delete this "
                                    "file, or No to abort."));
         QVERIFY(QFileInfo::exists(DataPath("mine.fft")));
-        message = NextMessage(QMessageBox::Yes);
+        message = AnswerMessage(QMessageBox::Yes);
         dialog.RemovePressed(true);
         QVERIFY(!QFileInfo::exists(DataPath("mine.fft")));
         QCOMPARE(dialog.Groups()->currentText(), QString("vexley.fft"));
@@ -247,11 +220,11 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(bad);
         }
-        auto message = NextMessage();
+        auto message = AnswerMessage();
         dialog.ChooseGroup("bad.fft");
         QCOMPARE(*message, QString(TextureImportError));
         QCOMPARE(dialog.Textures()->count(), 0);
-        message = NextMessage();
+        message = AnswerMessage();
         dialog.AddPressed(false);
         QCOMPARE(*message, QString(TextureLockedError));
         QCOMPARE(FileBytes(DataPath("bad.fft")), bad);

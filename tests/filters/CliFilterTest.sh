@@ -1,28 +1,7 @@
 #!/usr/bin/env bash
 # vexley-cli filters, filter, adjust and darkroom: the list, a run on a small BMP,
 # grey staying grey, and the exit codes and messages on bad input.
-set -u
-cli="$(realpath "$1")"
-home="$(mktemp -d)"
-trap 'rm -rf "$home"' EXIT
-export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home"
-failures=0 total=0
-check() {  # check DESCRIPTION COMMAND...
-    local what="$1"; shift
-    total=$((total + 1))
-    if ! "$@"; then echo "FAIL: $what" >&2; failures=$((failures + 1)); fi
-}
-info() { "$cli" info "$1" 2>/dev/null; }
-# pixel FILE X Y: "RRGGBB" of a 24-bit BMP (rows bottom-up, padded to 4 bytes).
-pixel() {
-    local file="$1" x="$2" y="$3" offset width height stride
-    offset=$(od -An -tu4 -j10 -N4 "$file" | tr -d ' ')
-    width=$(od -An -td4 -j18 -N4 "$file" | tr -d ' ')
-    height=$(od -An -td4 -j22 -N4 "$file" | tr -d ' ')
-    stride=$(( (width * 3 + 3) / 4 * 4 ))
-    od -An -tx1 -j$(( offset + (height - 1 - y) * stride + x * 3 )) -N3 "$file" | awk '{ print $3 $2 $1 }'
-}
-cd "$home"
+. "$(dirname "$0")/../support/cli_test_lib.sh" "$1"
 
 list="$("$cli" filters)"; check "filters lists" test $? -eq 0
 check "list line" grep -qxP 'unsharp-mask\tSharpen\tsigma=2\[0.3..100\] amount=100\[0..500\] threshold=0\[0..255\]' <<<"$list"
@@ -63,5 +42,4 @@ err="$(VEXLEY_FILTER_LIBRARY="$home/broken.so" "$cli" filter red.bmp x.bmp inver
 check "broken library fails" test $code -eq 1
 check "broken library said" grep -q "could not be loaded" <<<"$err"
 
-echo "$(( total - failures )) passed, $failures failed"
-[ $failures -eq 0 ]
+finish

@@ -1,21 +1,7 @@
 #!/usr/bin/env bash
 # vexley-cli print and properties: copies as separate PDF files, the page size and
 # orientation, bad usage; the remembered table listed newest first from the cache.
-set -u
-cli="$(realpath "$1")"
-home="$(mktemp -d)"
-trap 'rm -rf "$home"' EXIT
-export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home"
-failures=0
-check() {  # check DESCRIPTION COMMAND...
-    local what="$1"; shift
-    if ! "$@"; then echo "FAIL: $what" >&2; failures=$((failures + 1)); fi
-}
-exits() {  # exits CODE COMMAND...
-    local code="$1"; shift
-    "$@" >/dev/null 2>&1; test $? -eq "$code"
-}
-cd "$home"
+. "$(dirname "$0")/../support/cli_test_lib.sh" "$1"
 
 "$cli" new wide.png --width 200 --height 100 --background 0x0000FF || exit 1
 check "three copies print" "$cli" print wide.png out.pdf --copies 3
@@ -54,5 +40,4 @@ check "list newest first" test "$("$cli" properties list)" == "$expected"
 check "capacity limits the load" test "$("$cli" --set RememberBlockObjectCount=1 properties list | wc -l)" -eq 1
 check "list takes no other verb" exits 2 "$cli" properties clear
 
-if [ "$failures" -ne 0 ]; then echo "$failures failure(s)" >&2; exit 1; fi
-echo "all passed"
+finish

@@ -4,6 +4,7 @@
 #include "app/Configuration.h"
 #include "document/DocumentProperties.h"
 #include "print/PrintCommand.h"
+#include "support/DialogTestSupport.h"
 #include "support/FrameTestSupport.h"
 
 #include <QAbstractButton>
@@ -46,10 +47,7 @@ struct DialogWatch {
 
     void Answer(TamskPaint* frame, bool accept, int copies)
     {
-        QTimer::singleShot(0, [=, this] {
-            auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
+        OnNextDialog<QPrintDialog>([=, this](QPrintDialog* dialog) {
             shown = true;
             orientation = dialog->printer()->pageLayout().orientation();
             format = dialog->printer()->outputFormat();
@@ -109,6 +107,7 @@ private slots:
         if (frame)
             CloseFrame(frame);
         frame = nullptr;
+        DropDialogWatches();
         ForgetDocumentProperties();
     }
 

@@ -3,6 +3,7 @@
 
 #include "app/Configuration.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -33,6 +34,20 @@ private:
     void (*oldHandler_)(int);
     bool active_ = false;
 };
+
+// The whole file, or nothing when it cannot be read.
+inline QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline void WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
 
 // A test with a home of its own, so the user's files are never touched, and the
 // configuration at its built-in defaults.

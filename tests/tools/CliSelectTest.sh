@@ -1,27 +1,7 @@
 #!/usr/bin/env bash
 # vexley-cli select and paste on small BMP pictures: cut, Alt, blend, resize, the
 # wand, the lasso's fragment with alpha, and the messages on bad input.
-set -u
-cli="$(realpath "$1")"
-home="$(mktemp -d)"
-trap 'rm -rf "$home"' EXIT
-export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home"
-failures=0
-check() {  # check DESCRIPTION COMMAND...
-    local what="$1"; shift
-    if ! "$@"; then echo "FAIL: $what" >&2; failures=$((failures + 1)); fi
-}
-info() { "$cli" info "$1" 2>/dev/null; }
-# pixel FILE X Y: "RRGGBB" of a 24-bit BMP (rows bottom-up, padded to 4 bytes).
-pixel() {
-    local file="$1" x="$2" y="$3" offset width height stride
-    offset=$(od -An -tu4 -j10 -N4 "$file" | tr -d ' ')
-    width=$(od -An -td4 -j18 -N4 "$file" | tr -d ' ')
-    height=$(od -An -td4 -j22 -N4 "$file" | tr -d ' ')
-    stride=$(( (width * 3 + 3) / 4 * 4 ))
-    od -An -tx1 -j$(( offset + (height - 1 - y) * stride + x * 3 )) -N3 "$file" | awk '{ print $3 $2 $1 }'
-}
-cd "$home"
+. "$(dirname "$0")/../support/cli_test_lib.sh" "$1"
 
 # A white picture with a red 6 x 6 block at (2,2), pasted from a fragment copied
 # out of a red picture.
@@ -90,4 +70,4 @@ out="$("$cli" paste red.bmp missing.png x.bmp --at 0,0 2>&1)"; code=$?
 check "unreadable fragment" test "$code:$out" = "1:Error reading file"
 "$cli" paste red.bmp block.bmp x.bmp >/dev/null 2>&1; check "paste without --at" test $? -eq 2
 
-exit $((failures > 0))
+finish

@@ -2,23 +2,13 @@
 # vexley-cli text: the laid-out lines it prints (wrapping, line breaks, spacing,
 # justification, a box narrower than a character), the pixels it writes, and the
 # messages on bad input.
-set -u
-cli="$(realpath "$1")"
-home="$(mktemp -d)"
-trap 'rm -rf "$home"' EXIT
-export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home"
-failures=0
-check() {  # check DESCRIPTION COMMAND...
-    local what="$1"; shift
-    if ! "$@"; then echo "FAIL: $what" >&2; failures=$((failures + 1)); fi
-}
+. "$(dirname "$0")/../support/cli_test_lib.sh" "$1"
 # layout FIELD LINE ARGS...: one field (1 X, 2 Y, 3 WIDTH, 4 TEXT) of one printed line.
 layout() {
     local field="$1" line="$2"; shift 2
     "$cli" "$@" --layout 2>/dev/null | sed -n "${line}p" | awk -F'\t' -v f="$field" \
         '{ split($1, n, " "); print (f == 4 ? $2 : n[f]) }'
 }
-cd "$home"
 "$cli" new white.bmp --width 200 --height 100 --type 0 --background 0xFFFFFF
 
 wide=(text white.bmp out.bmp --box 10,10,190,90)
@@ -64,4 +54,4 @@ check "size 0 clamped" test $? -eq 0
 out="$("$cli" text missing.bmp x.bmp --box 1,1,9,9 --text "a" 2>&1)"; code=$?
 check "unreadable picture" test "$code:$out" = "1:Error reading file"
 
-exit $((failures > 0))
+finish
