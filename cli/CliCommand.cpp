@@ -55,6 +55,14 @@ QStringList CliArgs::Positional() const
     return out;
 }
 
+bool CliArgs::PictureSize(int* width, int* height) const
+{
+    bool wide = false, deep = false;
+    *width = Option("width").toInt(&wide);
+    *height = Option("height").toInt(&deep);
+    return wide && deep && *width >= 1 && *width <= 65535 && *height >= 1 && *height <= 65535;
+}
+
 int CliFail(const QString& message)
 {
     std::fprintf(stderr, "%s\n", message.toUtf8().constData());

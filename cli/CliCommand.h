@@ -15,6 +15,8 @@ struct CliArgs {
     bool HasOption(const QString& name) const;
     // The arguments that are neither options nor their values.
     QStringList Positional() const;
+    // "--width W --height H", each 1 to 65535; false when either is missing or bad.
+    bool PictureSize(int* width, int* height) const;
 };
 
 // Exit codes: 0 success, 1 failure, 2 bad usage.

@@ -12,19 +12,11 @@ namespace {
 const char* const kUsage =
     "usage: vexley-cli cgi OUT --width W --height H [--material NAME] [--param Key=Value]...";
 
-bool ParseSize(const QString& text, int* value)
-{
-    bool ok = false;
-    *value = text.toInt(&ok);
-    return ok && *value >= 1 && *value <= 65535;
-}
-
 int Cgi(const CliArgs& args)
 {
     const QStringList positional = args.Positional();
     int width = 0, height = 0;
-    if (positional.size() != 1 || !ParseSize(args.Option("width"), &width) ||
-        !ParseSize(args.Option("height"), &height))
+    if (positional.size() != 1 || !args.PictureSize(&width, &height))
         return CliBadUsage(kUsage);
     if (CodecForPath(positional[0]) < 0)
         return CliBadUsage("unknown picture format: " + positional[0]);

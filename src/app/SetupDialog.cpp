@@ -299,7 +299,8 @@ void SetupDialog::Load(int id)
         }
         // The style's edit field is narrower than its size hint allows for: leave room
         // for the widest choice with a margin, at any font and scale.
-        list->setMinimumWidth(std::max(list->minimumWidth(), widest + list->fontMetrics().horizontalAdvance("XXXX") + 24));
+        const int margin = list->fontMetrics().horizontalAdvance("XXXX") + 24;
+        list->setMinimumWidth(std::max(list->minimumWidth(), widest + margin));
         int index = -1;
         if (entry->flags & ConfigByValue) {
             for (std::size_t i = 0; i < entry->choices.size(); ++i)

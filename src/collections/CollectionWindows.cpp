@@ -68,17 +68,6 @@ void RestoreSize(QDialog* dialog, std::uint32_t wide, std::uint32_t deep, QSize 
     dialog->resize(wide >= 200 && deep >= 150 ? QSize(int(std::min(wide, 4000u)), int(std::min(deep, 4000u))) : fallback);
 }
 
-// Paste from scrapbook works with the rectangle selector, chosen as the tool box does.
-void ChooseRectangleSelector(TamskPaintTask* task)
-{
-    TamskPaint* frame = task->Frame();
-    auto* box = frame ? frame->findChild<TamskPaintToolbox*>("TamskPaintToolbox") : nullptr;
-    if (box)
-        box->Command(ToolRectSelect);
-    else
-        SwitchTool(task, ToolRectSelect);
-}
-
 void AddToScrapbookCommand(TamskPaintTask* task)
 {
     if (!FloatingFragment(task))
@@ -89,7 +78,8 @@ void AddToScrapbookCommand(TamskPaintTask* task)
 
 void PasteFromScrapbook(TamskPaintTask* task)
 {
-    ChooseRectangleSelector(task);
+    // Pasting works with the rectangle selector.
+    ChooseTool(task, ToolRectSelect);
     const bool rebuild = QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier;
     ScrapbookWindow window(task, rebuild);
     if (window.exec() != QDialog::Accepted || window.Chosen().isEmpty())

@@ -671,7 +671,11 @@ void EnlargeLine(const std::uint8_t* src, std::ptrdiff_t srcStep, int n, std::ui
             dst[pos * dstStep] = std::uint8_t(b);
         prev = pos;
     }
-    dst[std::ptrdiff_t(m - 1) * dstStep] = src[std::ptrdiff_t(n - 1) * srcStep];
+    // Past the last landing place the last source pixel holds; the rule alone would
+    // leave those pixels unset.
+    const std::uint8_t last = src[std::ptrdiff_t(n - 1) * srcStep];
+    for (std::int64_t i = prev + 1; i < m; ++i)
+        dst[i * dstStep] = last;
 }
 
 } // namespace

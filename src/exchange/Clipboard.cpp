@@ -33,17 +33,6 @@ namespace {
 constexpr int StrImageFromClipboard = 257;
 constexpr int StrClipboardError = 319;
 
-// Paste and Paste from work with the rectangle selector, chosen as the tool box does.
-void ChooseRectangleSelector(TamskPaintTask* task)
-{
-    TamskPaint* frame = task->Frame();
-    auto* box = frame ? frame->findChild<TamskPaintToolbox*>("TamskPaintToolbox") : nullptr;
-    if (box)
-        box->Command(ToolRectSelect);
-    else
-        SwitchTool(task, ToolRectSelect);
-}
-
 void Copy(TamskPaintTask* task)
 {
     if (!FloatingFragment(task))
@@ -79,7 +68,8 @@ void Paste(TamskPaintTask* task)
             ShowMessage(task, StrBlockAccessError);
         return;
     }
-    ChooseRectangleSelector(task);
+    // Pasting works with the rectangle selector.
+    ChooseTool(task, ToolRectSelect);
     if (!picture) {
         ShowMessage(task, StrBlockAccessError);
         return;
@@ -91,7 +81,8 @@ void Paste(TamskPaintTask* task)
 
 void PasteFrom(TamskPaintTask* task)
 {
-    ChooseRectangleSelector(task);
+    // Pasting works with the rectangle selector.
+    ChooseTool(task, ToolRectSelect);
     const QString path = AskPasteFromPathHandler ? AskPasteFromPathHandler(task) : QString();
     if (path.isEmpty())
         return;

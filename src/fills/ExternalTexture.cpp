@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #ifndef VEXLEY_TEXTURE_LIBRARY_DIR
 #define VEXLEY_TEXTURE_LIBRARY_DIR "/usr/local/lib/vexley"
@@ -19,6 +20,8 @@ namespace {
 
 struct LoadedLibrary {
     std::unique_ptr<QLibrary> library;
+    // Libraries loaded before: kept mapped, since a render on another thread may still be in one.
+    std::vector<std::unique_ptr<QLibrary>> earlier;
     VexleyTextureDoTextureEntry doTexture = nullptr;
     VexleyTextureMaterialsEntry materials = nullptr;
     bool tried = false;
@@ -72,8 +75,8 @@ bool LoadExternalTextureLibrary(const QStringList& candidates)
 {
     const std::lock_guard guard(Lock());
     LoadedLibrary& loaded = Library();
-    // An earlier library stays mapped: a render on another thread may still be in it.
-    loaded.library.release();
+    if (loaded.library)
+        loaded.earlier.push_back(std::move(loaded.library));
     loaded.doTexture = nullptr;
     loaded.materials = nullptr;
     loaded.tried = true;

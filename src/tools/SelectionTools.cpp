@@ -679,15 +679,6 @@ TamskPaintToolbox* ToolBox()
     return frame ? frame->findChild<TamskPaintToolbox*>("TamskPaintToolbox") : nullptr;
 }
 
-// Makes the tool current with the tool box's own command, so its buttons follow.
-void ChooseTool(TamskPaintTask* task, int tool)
-{
-    if (TamskPaintToolbox* box = ToolBox())
-        box->Command(tool);
-    else
-        SwitchTool(task, tool);
-}
-
 } // namespace
 
 const Fragment* FloatingFragment(const TamskPaintTask* task)

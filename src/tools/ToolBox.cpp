@@ -196,3 +196,12 @@ TamskPaintToolbox* CreateToolBox(TamskPaint* frame)
         box->Command(ToolBoxDock);
     return box;
 }
+
+void ChooseTool(TamskPaintTask* task, int tool)
+{
+    TamskPaint* frame = task->Frame();
+    if (auto* box = frame ? frame->findChild<TamskPaintToolbox*>("TamskPaintToolbox") : nullptr)
+        box->Command(tool);
+    else
+        SwitchTool(task, tool);
+}

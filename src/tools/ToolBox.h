@@ -8,6 +8,7 @@
 class QMainWindow;
 class QToolButton;
 class TamskPaint;
+class TamskPaintTask;
 
 enum ToolBoxCommand : int { ToolBoxSingle = 1200, ToolBoxDouble = 1201, ToolBoxDock = 1202 };
 
@@ -41,3 +42,7 @@ private:
 // Creates the tool box at start-up: shown, laid out by ToolBoxMode, docked unless
 // its remembered place is kept.
 TamskPaintToolbox* CreateToolBox(TamskPaint* frame);
+
+// Makes the tool current in the task window as a press of its tool box button does
+// (the button follows); without a tool box the task window alone switches.
+void ChooseTool(TamskPaintTask* task, int tool);
