@@ -52,24 +52,48 @@ std::vector<QPoint> StrokePath()
     return points;
 }
 
-void BM_PressStartCopyAndCoverage(benchmark::State& state)
+// The press: the stamp and the rows under it, nothing picture-sized.
+void BM_PressOnTheWholePicture(benchmark::State& state)
 {
     ImageBuffer picture = Photograph();
     ToolSettings settings = BrushSettings();
     for (auto _ : state) {
-        auto context = BeginStroke(picture, settings, FreehandBrush, 0x2040C0, {-200, -200});
+        auto context = BeginStroke(picture, settings, FreehandBrush, 0x2040C0, {kWidth / 2, kHeight / 2});
         if (!context) {
             state.SkipWithError("Memory error");
             break;
         }
-        benchmark::DoNotOptimize(context->coverage.Data());
+        benchmark::DoNotOptimize(context->startCopy.Data());
         state.PauseTiming();
         EndStroke(context);
         state.ResumeTiming();
     }
+}
+BENCHMARK(BM_PressOnTheWholePicture)->Unit(benchmark::kMillisecond);
+
+// The release: the rows no stamp reached complete the undo level.
+void BM_ReleaseMakesTheUndoLevel(benchmark::State& state)
+{
+    ImageBuffer picture = Photograph();
+    ToolSettings settings = BrushSettings();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto context = BeginStroke(picture, settings, FreehandBrush, 0x2040C0, {kWidth / 2, kHeight / 2});
+        if (!context) {
+            state.SkipWithError("Memory error");
+            break;
+        }
+        state.ResumeTiming();
+        ImageBuffer level = PictureAtPress(*context, picture);
+        benchmark::DoNotOptimize(level.Data());
+        state.PauseTiming();
+        EndStroke(context);
+        level.Reset();
+        state.ResumeTiming();
+    }
     state.SetBytesProcessed(state.iterations() * std::int64_t(picture.Size()));
 }
-BENCHMARK(BM_PressStartCopyAndCoverage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReleaseMakesTheUndoLevel)->Unit(benchmark::kMillisecond);
 
 void BM_MemcpyOfThePicture(benchmark::State& state)
 {

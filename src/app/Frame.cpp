@@ -10,6 +10,7 @@
 #include "app/WorkspaceBackground.h"
 #include "document/TaskWindow.h"
 #include "filters/FilterCommands.h"
+#include "image/BlockAllocator.h"
 #include "image/ImageBuffer.h"
 #include "tools/ToolBox.h"
 
@@ -33,6 +34,7 @@
 #include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <algorithm>
 
@@ -111,6 +113,12 @@ TamskPaint::TamskPaint(bool resetRequested)
 
     UpdateDocumentCommands();
     UpdatePasteCommands();
+
+    // Blocks freed by closed pictures and dropped undo levels are kept for reuse a
+    // while, then given back while the program rests.
+    auto* releaseKept = new QTimer(this);
+    connect(releaseKept, &QTimer::timeout, this, [] { ReleaseBlocksKeptLongerThan(std::chrono::seconds(10)); });
+    releaseKept->start(5000);
 
     // The frame starts at the scroll-bar margins, sized to the screen less twice those.
     if (QScreen* screen = QGuiApplication::primaryScreen()) {

@@ -99,9 +99,13 @@ std::uint32_t TaskColourValue(const TaskData& task, std::uint32_t colour)
     return triplets[i] | (triplets[i + 1] << 8) | (static_cast<std::uint32_t>(triplets[i + 2]) << 16);
 }
 
+UndoState CurrentUndoState(const TaskData& task)
+{
+    return UndoState{task.modified ? 1u : 0u, static_cast<std::uint32_t>(task.tool), task.paintColour,
+                     task.fillColour, task.paperColour};
+}
+
 void PushUndo(TaskData& task)
 {
-    PushUndo(task.undo, task.picture,
-             UndoState{task.modified ? 1u : 0u, static_cast<std::uint32_t>(task.tool), task.paintColour,
-                       task.fillColour, task.paperColour});
+    PushUndo(task.undo, task.picture, CurrentUndoState(task));
 }

@@ -60,3 +60,5 @@ std::uint32_t TaskColourValue(const TaskData& task, std::uint32_t colourInPictur
 
 // Pushes the window's present state as a new undo level.
 void PushUndo(TaskData& task);
+// What an undo level records of the window now.
+UndoState CurrentUndoState(const TaskData& task);

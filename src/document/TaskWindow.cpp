@@ -507,6 +507,12 @@ void TamskPaintTask::PushUndo()
     NotifyStateChanged();
 }
 
+void TamskPaintTask::PushUndoSnapshot(ImageBuffer&& snapshot, const UndoState& state)
+{
+    ::PushUndoSnapshot(task_.undo, std::move(snapshot), state);
+    NotifyStateChanged();
+}
+
 void TamskPaintTask::Undo()
 {
     StepThroughUndo(false);
@@ -521,8 +527,7 @@ void TamskPaintTask::StepThroughUndo(bool forward)
 {
     if (CommitOverlayHandler)
         CommitOverlayHandler(this);
-    UndoState state{task_.modified ? 1u : 0u, static_cast<std::uint32_t>(task_.tool), task_.paintColour,
-                    task_.fillColour, task_.paperColour};
+    UndoState state = CurrentUndoState(task_);
     const UndoResult result =
         forward ? RedoStep(task_.undo, task_.picture, state) : UndoStep(task_.undo, task_.picture, state);
     switch (result) {

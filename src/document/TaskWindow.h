@@ -80,6 +80,8 @@ public:
     void Redo();
     // Pushes the present state as an undo level, and says so.
     void PushUndo();
+    // Pushes a level made already (a stroke's picture at its press), and says so.
+    void PushUndoSnapshot(ImageBuffer&& snapshot, const UndoState& state);
     // The undo state, the modified flag or the selection changed: the frame
     // recomputes the commands from this.
     void NotifyStateChanged();

@@ -35,8 +35,13 @@ UndoState StateOf(const UndoSlot& slot)
 
 void PushUndo(UndoStack& stack, const ImageBuffer& picture, const UndoState& state)
 {
+    PushUndoSnapshot(stack, DuplicateBlock(picture), state);
+}
+
+void PushUndoSnapshot(UndoStack& stack, ImageBuffer&& snapshot, const UndoState& state)
+{
     ClearRedo(stack);
-    Fill(TopSlot(stack.levels, stack.count, stack.maximum), DuplicateBlock(picture), state);
+    Fill(TopSlot(stack.levels, stack.count, stack.maximum), std::move(snapshot), state);
     stack.available = true;
 }
 

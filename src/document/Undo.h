@@ -34,6 +34,9 @@ struct UndoStack {
 // A failed copy still counts as a level, without a picture. A new change ends what
 // could be redone.
 void PushUndo(UndoStack& stack, const ImageBuffer& picture, const UndoState& state);
+// The same with a copy made already (a stroke's picture at the press); a none
+// snapshot still counts as a level.
+void PushUndoSnapshot(UndoStack& stack, ImageBuffer&& snapshot, const UndoState& state);
 
 enum class UndoResult { Restored, Empty, NoPicture };
 // Takes the newest level back. Empty: nothing held. NoPicture: the level's copy had

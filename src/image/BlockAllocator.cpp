@@ -21,6 +21,7 @@ constexpr std::uint64_t kHugePage = 2ull << 20;
 struct KeptBlock {
     std::uint8_t* block;
     std::uint64_t mapped;
+    std::chrono::steady_clock::time_point freed;
 };
 
 struct BlockPool {
@@ -147,9 +148,9 @@ void FreeBlock(std::uint8_t* block, std::uint64_t bytes)
     {
         std::lock_guard lock(pool.mutex);
         if (mapped > pool.limit) {
-            evicted.push_back({block, mapped});
+            evicted.push_back({block, mapped, {}});
         } else {
-            pool.kept.push_back({block, mapped});
+            pool.kept.push_back({block, mapped, std::chrono::steady_clock::now()});
             pool.keptBytes += mapped;
             // The oldest go back first.
             std::size_t drop = 0;
@@ -169,6 +170,26 @@ std::uint64_t KeptBlockBytes()
     BlockPool& pool = Pool();
     std::lock_guard lock(pool.mutex);
     return pool.keptBytes;
+}
+
+void ReleaseBlocksKeptLongerThan(std::chrono::milliseconds idle)
+{
+    BlockPool& pool = Pool();
+    const auto before = std::chrono::steady_clock::now() - idle;
+    std::vector<KeptBlock> released;
+    {
+        std::lock_guard lock(pool.mutex);
+        // Oldest first: the ones freed before the cut-off form the front.
+        std::size_t n = 0;
+        while (n < pool.kept.size() && pool.kept[n].freed <= before)
+            ++n;
+        released.assign(pool.kept.begin(), pool.kept.begin() + std::ptrdiff_t(n));
+        pool.kept.erase(pool.kept.begin(), pool.kept.begin() + std::ptrdiff_t(n));
+        for (const KeptBlock& k : released)
+            pool.keptBytes -= k.mapped;
+    }
+    for (const KeptBlock& k : released)
+        munmap(k.block, k.mapped);
 }
 
 void ReleaseKeptBlocks()

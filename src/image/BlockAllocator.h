@@ -5,6 +5,7 @@
 // Smaller blocks come from the ordinary heap. Safe to use from any thread.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 // Blocks of at least this many bytes are mapped and kept; smaller ones are not.
@@ -20,3 +21,6 @@ void FreeBlock(std::uint8_t* block, std::uint64_t bytes);
 std::uint64_t KeptBlockBytes();
 // Returns every kept block to the system.
 void ReleaseKeptBlocks();
+// Returns the blocks kept longer than 'idle' without being asked for again, so a
+// program at rest does not sit on memory it used for a while.
+void ReleaseBlocksKeptLongerThan(std::chrono::milliseconds idle);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <new>
 #include <numbers>
 #include <vector>
@@ -425,10 +427,76 @@ PixelRect UniteRects(const PixelRect& a, const PixelRect& b)
                      std::max(a.bottom, b.bottom)};
 }
 
+void CoverRows::Free::operator()(std::uint8_t* p) const { std::free(p); }
+
+void CoverRows::Reset(std::int32_t width, std::int32_t height)
+{
+    width_ = std::max(width, 0);
+    bands_.clear();
+    bands_.resize(std::size_t(std::max(height, 0) + kBandRows - 1) / kBandRows);
+}
+
+std::uint8_t* CoverRows::Row(std::int32_t y)
+{
+    auto& band = bands_[std::size_t(y / kBandRows)];
+    if (!band) {
+        // calloc hands large bands over as fresh zero pages, so untouched rows cost nothing.
+        band.reset(static_cast<std::uint8_t*>(std::calloc(std::size_t(kBandRows) * std::size_t(width_), 1)));
+        if (!band)
+            return nullptr;
+    }
+    return band.get() + std::size_t(y % kBandRows) * std::size_t(width_);
+}
+
+namespace {
+
+// Makes the start copy of rows [top, bottom) from the picture, which no stamp has
+// touched there yet, and their cover. False when memory is short.
+bool TakeRows(StrokeContext& context, const ImageBuffer& picture, int top, int bottom)
+{
+    const std::uint32_t stride = ImageStride(picture.Data());
+    for (int y = top; y < bottom; ++y) {
+        if (context.rowTaken[std::size_t(y)])
+            continue;
+        if (!context.coverage.Row(y))
+            return false;
+        std::memcpy(ImageRowAddress(context.startCopy.Data(), y), ImageRowAddress(picture.Data(), y), stride);
+        context.rowTaken[std::size_t(y)] = true;
+    }
+    return true;
+}
+
+} // namespace
+
+ImageBuffer PictureAtPress(StrokeContext& context, const ImageBuffer& picture)
+{
+    if (!SameLayout(context.startCopy, picture) || context.startCopy.Size() != picture.Size()) {
+        context.startCopy.Reset();
+        return {};
+    }
+    const int height = Height(picture);
+    const std::uint32_t stride = ImageStride(picture.Data());
+    // Runs of untaken rows are contiguous in memory: copy each run at once.
+    for (int y = 0; y < height;) {
+        if (context.rowTaken[std::size_t(y)]) {
+            ++y;
+            continue;
+        }
+        int end = y;
+        while (end < height && !context.rowTaken[std::size_t(end)])
+            ++end;
+        // Rows are stored bottom-up: row end - 1 has the lowest address of the run.
+        std::memcpy(ImageRowAddress(context.startCopy.Data(), end - 1), ImageRowAddress(picture.Data(), end - 1),
+                    std::size_t(stride) * std::size_t(end - y));
+        y = end;
+    }
+    return std::move(context.startCopy);
+}
+
 PixelRect StampAt(StrokeContext& context, ImageBuffer& picture, const ImageBuffer& stamp, int x, int y,
                   const ImageBuffer* undoImage)
 {
-    if (!picture || !stamp || !context.coverage || !context.startCopy)
+    if (!picture || !stamp || !SameLayout(context.startCopy, picture))
         return {};
     const StampRule rule = RuleFor(context);
     if (rule == StampRule::Undo && !(undoImage && SameLayout(*undoImage, picture)))
@@ -439,10 +507,11 @@ PixelRect StampAt(StrokeContext& context, ImageBuffer& picture, const ImageBuffe
     int l = left, t = top, r = left + sw, b = top + sh;
     if (!ClipBox(picture, l, t, r, b))
         return {};
+    if (!TakeRows(context, picture, t, b))
+        return {};
 
     std::uint8_t* dib = picture.Data();
     const std::uint8_t* start = context.startCopy.Data();
-    std::uint8_t* cover = context.coverage.Data();
     const std::uint8_t* undo = rule == StampRule::Undo ? undoImage->Data() : nullptr;
     const std::uint8_t* stampDib = stamp.Data();
     const int depth = ImageDepth(dib);
@@ -453,7 +522,7 @@ PixelRect StampAt(StrokeContext& context, ImageBuffer& picture, const ImageBuffe
         const std::uint8_t* m = ImageRowAddress(stampDib, py - top) + (l - left);
         std::uint8_t* p = ImageRowAddress(dib, py);
         const std::uint8_t* s = ImageRowAddress(start, py);
-        std::uint8_t* c = ImageRowAddress(cover, py);
+        std::uint8_t* c = context.coverage.Row(py);
         const std::uint8_t* u = undo ? ImageRowAddress(undo, py) : nullptr;
         if (rule == StampRule::Threshold) {
             for (int px = l; px < r; ++px, ++m)
@@ -544,12 +613,22 @@ std::unique_ptr<StrokeContext> BeginStroke(ImageBuffer& picture, ToolSettings& s
     ctx.lastPoint = point;
     ctx.restPoint = point;
     ctx.cover = Clamped(settings.opacity, 0, 255);
-    ctx.coverage = NewGreyBuffer(Width(picture), Height(picture));
-    if (!ctx.coverage)
-        return nullptr;
-    ctx.startCopy = DuplicateBlock(picture);
+    // The start copy is reserved whole now, so the undo level cannot fail later;
+    // only its header is written here, its rows as the stamps reach them.
+    ctx.startCopy = ImageBuffer::AllocateUnfilled(picture.Size());
     if (!ctx.startCopy)
         return nullptr;
+    const std::uint64_t pixels = std::uint64_t(ImageRowAddress(picture.Data(), Height(picture) - 1) - picture.Data());
+    const std::uint64_t pixelEnd = pixels + std::uint64_t(ImageStride(picture.Data())) * std::uint64_t(Height(picture));
+    std::memcpy(ctx.startCopy.Data(), picture.Data(), pixels);
+    if (pixelEnd < picture.Size())
+        std::memcpy(ctx.startCopy.Data() + pixelEnd, picture.Data() + pixelEnd, picture.Size() - pixelEnd);
+    try {
+        ctx.rowTaken.assign(std::size_t(Height(picture)), false);
+        ctx.coverage.Reset(Width(picture), Height(picture));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 
     try {
         if (tool == FreehandSpray) {

@@ -1,8 +1,9 @@
 // The freehand tools (pen, soft brush, airbrush, eraser, spray can) and the
 // selective undo paint by stamping a small grey mask along the mouse path. Every
-// stroke blends from a copy of the picture taken at the press and keeps, per
-// pixel, the strongest cover any stamp gave it, so overlapping stamps within one
-// stroke never pile up.
+// stroke blends from the picture as it was at the press and keeps, per pixel, the
+// strongest cover any stamp gave it, so overlapping stamps within one stroke never
+// pile up. Both are taken row by row as the stamps first reach a row, so a press
+// on a huge picture costs the rows under the stamp, not a copy of the picture.
 #pragma once
 
 #include "image/ImageBuffer.h"
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 // Tool numbers of the tools painted by this engine.
 enum FreehandTool : int {
@@ -83,6 +85,23 @@ enum class StrokeStatus {
     NotFreehand,   // the tool is not painted by this engine
 };
 
+// The strongest cover so far per pixel, in bands of rows made (zeroed) when a stamp
+// first reaches them, and given back with the stroke.
+class CoverRows {
+public:
+    void Reset(std::int32_t width, std::int32_t height);
+    // The row's cover bytes, or null when memory is short.
+    std::uint8_t* Row(std::int32_t y);
+
+private:
+    static constexpr std::int32_t kBandRows = 64;
+    struct Free {
+        void operator()(std::uint8_t* p) const;
+    };
+    std::int32_t width_ = 0;
+    std::vector<std::unique_ptr<std::uint8_t, Free>> bands_;
+};
+
 // One stroke, from the press to the release. Owns its buffers; holds no pointer
 // into the task window.
 struct StrokeContext {
@@ -92,8 +111,9 @@ struct StrokeContext {
     StrokeView view;
     QPoint lastPoint;          // client coordinates
     QPoint restPoint;          // airbrush: the press point
-    ImageBuffer startCopy;     // the picture at the press; every blend reads from it
-    ImageBuffer coverage;      // strongest cover so far per pixel, 8-bit of the picture's size
+    ImageBuffer startCopy;     // the picture at the press, for the rows taken so far; every blend reads from it
+    std::vector<bool> rowTaken;  // per picture row: its start copy is made
+    CoverRows coverage;
     ImageBuffer stamp;
     int cover = 255;           // the opacity at the press
 
@@ -108,14 +128,15 @@ struct StrokeContext {
     PaintRandom random;
 };
 
-// The press: allocates the start copy and the coverage buffer, builds the stamp (or
+// The press: sets up the start copy and the coverage, builds the stamp (or
 // the spray pool) and stamps once at 'point' (client coordinates). colour is in the
 // picture's terms (paint, or paper for the eraser; ignored by the selective undo).
 // The airbrush sets settings.airbrushSoftness to 1. undoImage is the newest undo
 // level's picture for the selective undo; one of another size or depth counts as
 // none. Returns none on failure, with the reason in 'status'; 'changed' receives the
-// picture rectangle that may have changed. The caller pushes the undo level first
-// (not for the selective undo) and shows the message on failure.
+// picture rectangle that may have changed. The caller shows the message on failure,
+// and for its undo level takes PictureAtPress before the release (not for the
+// selective undo).
 std::unique_ptr<StrokeContext> BeginStroke(ImageBuffer& picture, ToolSettings& settings, int tool,
                                            std::uint32_t colour, QPoint point, const StrokeOptions& options = {},
                                            const ImageBuffer* undoImage = nullptr, StrokeStatus* status = nullptr,
@@ -133,6 +154,11 @@ PixelRect StrokeTo(StrokeContext& context, ImageBuffer& picture, QPoint point,
 // the timer should keep running. The airbrush writes its grown softness back into
 // settings.airbrushSoftness.
 PixelRect StrokeTick(StrokeContext& context, ImageBuffer& picture, ToolSettings& settings, QPoint pointer);
+
+// The picture as it was at the press, for the undo level: the start copy completed
+// with the rows no stamp reached, which the stroke left as they were. The stroke
+// paints no more afterwards. None when the picture changed its layout meanwhile.
+ImageBuffer PictureAtPress(StrokeContext& context, const ImageBuffer& picture);
 
 // The release: frees every buffer of the stroke. The picture keeps what was painted.
 void EndStroke(std::unique_ptr<StrokeContext>& context);

@@ -53,12 +53,10 @@ protected:
         if (!t.picture || stroke_)
             return;
         const int tool = State().tool;
-        const ImageBuffer* undoImage = nullptr;
-        if (tool == ToolLocalUndo) {
-            undoImage = NewestUndoImage(t.undo);
-        } else {
-            TaskWindow()->PushUndo();
-        }
+        // The undo level is the picture at the press; the stroke hands it over at
+        // the release, so the press does not wait for a copy of a huge picture.
+        const ImageBuffer* undoImage = tool == ToolLocalUndo ? NewestUndoImage(t.undo) : nullptr;
+        pressState_ = CurrentUndoState(t);
         const std::uint32_t colour = FreehandColourSlot(tool) == SlotPaper ? t.paperColour : t.paintColour;
         StrokeOptions options;
         options.view = StrokeView{ZoomPercent(t.view.zoomIndex), t.view.scrollX, t.view.scrollY};
@@ -122,6 +120,8 @@ private:
     void EndStrokeHere()
     {
         timer_.stop();
+        if (State().tool != ToolLocalUndo)
+            TaskWindow()->PushUndoSnapshot(PictureAtPress(*stroke_, Task().picture), pressState_);
         EndStroke(stroke_);
         releaseMouse();
         PostWindowMessage(TaskWindow(), MsgModified);
@@ -144,6 +144,7 @@ private:
     }
 
     std::unique_ptr<StrokeContext> stroke_;
+    UndoState pressState_;
     QPoint pointer_;
     QTimer timer_;
 };

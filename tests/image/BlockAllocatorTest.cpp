@@ -44,6 +44,22 @@ TEST(BlockAllocator, AFreedLargeBlockServesTheNextRequestOfItsSize)
     EXPECT_EQ(KeptBlockBytes(), 0u);
 }
 
+TEST(BlockAllocator, BlocksKeptLongerThanTheIdleTimeGoBack)
+{
+    ReleaseKeptBlocks();
+    constexpr std::uint64_t size = 4 << 20;
+    std::uint8_t* old = AllocateBlock(size, false);
+    std::uint8_t* recent = AllocateBlock(2 * size, false);
+    ASSERT_TRUE(old && recent);
+    FreeBlock(old, size);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    FreeBlock(recent, 2 * size);
+    ReleaseBlocksKeptLongerThan(std::chrono::milliseconds(15));
+    EXPECT_EQ(KeptBlockBytes(), 2 * size);
+    ReleaseBlocksKeptLongerThan(std::chrono::milliseconds(0));
+    EXPECT_EQ(KeptBlockBytes(), 0u);
+}
+
 TEST(BlockAllocator, SmallBlocksComeFromTheHeapAndAreCleared)
 {
     ReleaseKeptBlocks();

@@ -99,6 +99,40 @@ StrokeRun Paint(ImageBuffer& picture, ToolSettings& settings, int tool, std::uin
     return run;
 }
 
+TEST(StrokeUndoLevel, IsThePictureAtThePressByteForByte)
+{
+    // Stamps reach some rows only, at the picture's edges too; the level must hold
+    // every row as it was, header and palette included.
+    struct Case {
+        int depth;
+        int paletteCode;
+        int tool;
+    };
+    for (const Case c : {Case{24, -1, FreehandBrush}, Case{32, -1, FreehandPen}, Case{8, 3, FreehandEraser},
+                         Case{4, 3, FreehandBrush}, Case{1, 0, FreehandSpray}}) {
+        ToolSettings s = Settings();
+        ImageBuffer picture = Noise(150, 300, c.depth, 3, c.paletteCode);
+        const ImageBuffer before = DuplicateBlock(picture);
+        StrokeRun run = Paint(picture, s, c.tool, 1, {{-3, 2}, {40, 120}, {149, 299}, {60, 200}});
+        ASSERT_TRUE(run.context) << c.depth;
+        EXPECT_FALSE(SameBytes(picture, before)) << c.depth;
+        const ImageBuffer level = PictureAtPress(*run.context, picture);
+        EXPECT_TRUE(SameBytes(level, before)) << c.depth;
+        // The stroke is over: nothing more is painted.
+        const ImageBuffer painted = DuplicateBlock(picture);
+        EXPECT_TRUE(IsEmptyRect(StrokeTo(*run.context, picture, {10, 280})));
+        EXPECT_TRUE(SameBytes(picture, painted)) << c.depth;
+    }
+    // A picture that changed its size meanwhile gives no level, and no pixels are read past it.
+    ToolSettings s = Settings();
+    ImageBuffer picture = Filled(40, 40, 24, 0xFFFFFF);
+    StrokeRun run = Paint(picture, s, FreehandBrush, 0, {{10, 10}});
+    ASSERT_TRUE(run.context);
+    ImageBuffer smaller = Filled(20, 20, 24, 0xFFFFFF);
+    EXPECT_TRUE(IsEmptyRect(StrokeTo(*run.context, smaller, {12, 12})));
+    EXPECT_FALSE(PictureAtPress(*run.context, smaller));
+}
+
 TEST(StampLine, VisitsEveryStepFromTheSmallerEndWithBothEnds)
 {
     struct Case {
@@ -143,7 +177,7 @@ TEST(StrokeRules, CrossingAndRetracingNeverDarken)
     int atDarkest = 0;
     for (int y = 0; y < 80; ++y)
         for (int x = 0; x < 80; ++x) {
-            const int m = int(Pixel(run.context->coverage, x, y));
+            const int m = int(run.context->coverage.Row(y)[x]);
             const int grey = Mix(255, 0, m);
             ASSERT_EQ(Pixel(loop, x, y), grey | grey << 8 | grey << 16) << x << "," << y;
             atDarkest += grey == darkest;
@@ -463,7 +497,7 @@ TEST(SelectiveUndo, KeepsTheStrongestCoverAndRestoresExactlyUnderAFullCore)
     int partial = 0;
     for (int y = 0; y < 60; ++y)
         for (int x = 0; x < 60; ++x) {
-            const int m = int(Pixel(run.context->coverage, x, y));
+            const int m = int(run.context->coverage.Row(y)[x]);
             const std::uint32_t u = std::uint32_t(Pixel(undo, x, y));
             const std::uint32_t expected = std::uint32_t(Mix(0, u & 0xFF, m)) |
                                            std::uint32_t(Mix(0, (u >> 8) & 0xFF, m)) << 8 |
