@@ -81,15 +81,19 @@ protected:
         if (e->button() != Qt::LeftButton || active_)
             return;
         TaskWindow()->PushUndo();
-        reference_ = DuplicateBlock(t.picture);
-        if (!reference_) {
-            ShowMessage(TaskWindow(), StrMemoryError);
-            return;
+        // The new undo level is the picture at the press, which is what the squares
+        // read; only when it could not be made does the drag need a copy of its own.
+        if (!NewestUndoImage(t.undo)) {
+            ownReference_ = DuplicateBlock(t.picture);
+            if (!ownReference_) {
+                ShowMessage(TaskWindow(), StrMemoryError);
+                return;
+            }
         }
         active_ = true;
         grabMouse();
         last_ = ToPicture(Snapped(DevicePoint(e)));
-        ReplaceSquare(t.picture, reference_, ReplacerSettingsFromTask(t), last_.x, last_.y);
+        ReplaceSquare(t.picture, Reference(), ReplacerSettingsFromTask(t), last_.x, last_.y);
         RepaintSquare(last_, last_);
         outline_ = DevicePoint(e);
         update();
@@ -105,7 +109,7 @@ protected:
         const ViewPoint p = ToPicture(Snapped(DevicePoint(e)));
         if (p == last_)
             return;
-        ReplaceLine(Task().picture, reference_, ReplacerSettingsFromTask(Task()), last_.x, last_.y, p.x, p.y);
+        ReplaceLine(Task().picture, Reference(), ReplacerSettingsFromTask(Task()), last_.x, last_.y, p.x, p.y);
         RepaintSquare(last_, p);
         last_ = p;
     }
@@ -140,6 +144,14 @@ protected:
     }
 
 private:
+    // The picture at the press: the newest undo level, since Undo, Redo and a change
+    // of tool or overlay end the drag before anything else is pushed.
+    const ImageBuffer& Reference() const
+    {
+        const ImageBuffer* level = NewestUndoImage(Task().undo);
+        return ownReference_ || !level ? ownReference_ : *level;
+    }
+
     // Above 100 percent the point is kept on the picture-pixel grid.
     QPoint Snapped(QPoint point) const
     {
@@ -160,12 +172,12 @@ private:
     void EndStroke()
     {
         active_ = false;
-        reference_.Reset();
+        ownReference_.Reset();
         releaseMouse();
         PostWindowMessage(TaskWindow(), MsgModified);
     }
 
-    ImageBuffer reference_;
+    ImageBuffer ownReference_;
     bool active_ = false;
     ViewPoint last_;
     QPoint outline_{-10000, -10000};

@@ -98,6 +98,30 @@ private slots:
         QCOMPARE(GetImagePixel(dib, 20, 17), 0xFFFFFF);  // hollow inside
     }
 
+    void replacerPassesNeverCompoundAndUndoTakesTheDragBack()
+    {
+        // Back and forth over the same pixels gives what one pass gives: every square
+        // reads the picture as it was at the press.
+        task->Task().paintColour = 0x0000FF;
+        task->Task().paperColour = 0xFFFFFF;
+        task->Task().settings.opacity = 128;
+        // Every colour counts as paper, so a square reading the painted pixels would paint again.
+        task->Task().settings.redTolerance = task->Task().settings.greenTolerance =
+            task->Task().settings.blueTolerance = 255;
+        box->Command(ToolReplacer);
+        ToolOverlay* replacer = Overlay();
+        QVERIFY(replacer);
+        Send(replacer, QEvent::MouseButtonPress, {20, 30}, Qt::LeftButton, Qt::LeftButton);
+        for (QPoint at : {QPoint(60, 30), QPoint(20, 30), QPoint(60, 30)})
+            Send(replacer, QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
+        Send(replacer, QEvent::MouseButtonRelease, {60, 30}, Qt::LeftButton, Qt::NoButton);
+        // Half of red over white: 255 * 128 / 255 + 255 * 127 / 255 for red, 127 for the others.
+        QCOMPARE(GetImagePixel(task->Task().picture.Data(), 40, 30), 0x7F7FFF);
+        QCOMPARE(GetImagePixel(task->Task().picture.Data(), 25, 30), 0x7F7FFF);
+        frame->Command(CmdUndo);
+        QCOMPARE(GetImagePixel(task->Task().picture.Data(), 40, 30), 0xFFFFFF);
+    }
+
     void eyedropperPicksAndReturnsToThePreviousTool()
     {
         SetImagePixel(task->Task().picture.Data(), 7, 8, 0x123456);
