@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -43,6 +42,12 @@ double ResidentMegabytes()
 // A frame with the brush chosen over a freshly made picture whose every page has
 // been written, as a decoded photograph's would be.
 struct Scene {
+    Scene()
+    {
+        ResetConfigurationToDefaults();
+        Config.StartMaximized = 0;
+    }
+
     TamskPaint frame;
     TamskPaintTask* task = nullptr;
     std::uint64_t pictureBytes = 0;
@@ -184,19 +189,3 @@ void BM_UndoOfStroke(benchmark::State& state)
 BENCHMARK(BM_UndoOfStroke)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", home.path().toUtf8());
-    QApplication app(argc, argv);
-    ResetConfigurationToDefaults();
-    Config.StartMaximized = 0;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
