@@ -200,7 +200,7 @@ inline std::uint8_t ClampToByte(double sum)
 
 constexpr int kWeightBits = 14;
 constexpr std::int32_t kWeightOne = 1 << kWeightBits;
-constexpr int kMaxFixedTaps = 24;  // a multiple of four
+constexpr int kMaxFixedTaps = 24;
 
 // For each output: its first source position; every output has the same number of
 // taps (short windows padded with zero weights), so the inner loops have one length.
@@ -217,9 +217,9 @@ bool BuildFixedWeights(const WeightTable& table, int sourceLength, FixedTable& f
         taps = std::max(taps, n);
     if (taps < 1 || taps > kMaxFixedTaps)
         return false;
-    // Whole groups of four taps make an inner loop the compiler unrolls.
-    taps = (taps + 3) & ~3;
-    if (taps > sourceLength)
+    // Lines shorter than the taps rounded up to four keep the double sums; which
+    // pictures take fixed point does not depend on how the passes lay out the taps.
+    if (((taps + 3) & ~3) > sourceLength)
         return false;
     const std::size_t outputs = table.start.size();
     try {
@@ -290,48 +290,113 @@ void StoreRow(std::uint8_t* __restrict d, const std::int32_t* __restrict acc, st
     }
 }
 
-// Taps is known when compiled, so the sums for one output are fully unrolled.
-template <int Channels, int Taps>
-void HorizontalRowFixed(const std::uint8_t* s, std::uint8_t* d, int outWidth, const FixedTable& table)
+// The horizontal pass works on blocks of rows laid side by side: pixel x of every
+// row of the block in turn, so that one tap of one output is a run of contiguous
+// bytes and its sums are contiguous 32-bit lanes, the shape the vertical pass has.
+constexpr int kBgrBlockRows = 16;
+constexpr int kGreyBlockRows = 32;
+constexpr int kMaxBlockLanes = 48;
+static_assert(3 * kBgrBlockRows <= kMaxBlockLanes && kGreyBlockRows <= kMaxBlockLanes && kBgrBlockRows <= kGreyBlockRows);
+
+// Moves one pixel. A three-byte pixel goes as a four-byte word when the byte after
+// it may be written now and overwritten later (by the next pixel along); wide says so.
+template <int Channels>
+inline void MovePixel(std::uint8_t* to, const std::uint8_t* from, bool wide)
 {
-    const std::int16_t* w = table.weights.data();
-    const int* start = table.start.data();
-    for (int i = 0; i < outWidth; ++i, w += Taps, d += Channels) {
-        const std::uint8_t* p = s + std::size_t(start[i]) * Channels;
-        std::int32_t sum[Channels] = {};
-        for (int k = 0; k < Taps; ++k)
-            for (int c = 0; c < Channels; ++c)
-                sum[c] += std::int32_t(w[k]) * p[k * Channels + c];
-        for (int c = 0; c < Channels; ++c)
-            d[c] = FixedToByte(sum[c]);
+    if (Channels == 3 && wide)
+        std::memcpy(to, from, 4);
+    else
+        std::memcpy(to, from, Channels);
+}
+
+template <int Channels, int Rows>
+inline void InterleaveRows(const std::uint8_t* const* rows, int width, std::uint8_t* __restrict block)
+{
+    constexpr int lanes = Channels * Rows;
+    // The last pixel of a row moves alone: the byte after it may lie past the picture.
+    for (int x = 0; x < width; ++x) {
+        std::uint8_t* b = block + std::size_t(x) * lanes;
+        const bool wide = x + 1 < width;
+        for (int r = 0; r < Rows; ++r)
+            MovePixel<Channels>(b + r * Channels, rows[r] + std::size_t(x) * Channels, wide);
     }
 }
 
-using HorizontalRow = void (*)(const std::uint8_t*, std::uint8_t*, int, const FixedTable&);
-
-template <int Channels>
-HorizontalRow HorizontalRowFor(int taps)
+template <int Channels, int Rows>
+inline void HorizontalBlock(const std::uint8_t* const* rows, std::uint8_t* const* out, int width, int outWidth,
+                            const FixedTable& table, std::uint8_t* __restrict block)
 {
-    switch (taps) {
-    case 4: return HorizontalRowFixed<Channels, 4>;
-    case 8: return HorizontalRowFixed<Channels, 8>;
-    case 12: return HorizontalRowFixed<Channels, 12>;
-    case 16: return HorizontalRowFixed<Channels, 16>;
-    case 20: return HorizontalRowFixed<Channels, 20>;
-    default: return HorizontalRowFixed<Channels, 24>;
+    constexpr int lanes = Channels * Rows;
+    InterleaveRows<Channels, Rows>(rows, width, block);
+    const int taps = table.taps;
+    const std::int16_t* __restrict w = table.weights.data();
+    const int* __restrict start = table.start.data();
+    for (int i = 0; i < outWidth; ++i, w += taps) {
+        const std::uint8_t* __restrict p = block + std::size_t(start[i]) * lanes;
+        std::int32_t acc[lanes] = {};
+        for (int k = 0; k < taps; ++k, p += lanes) {
+            const std::int32_t wk = w[k];
+            for (int l = 0; l < lanes; ++l)
+                acc[l] += wk * std::int32_t(p[l]);
+        }
+        std::uint8_t bytes[lanes + 1];
+        bytes[lanes] = 0;
+        for (int l = 0; l < lanes; ++l)
+            bytes[l] = FixedToByte(acc[l]);
+        const bool wide = i + 1 < outWidth;
+        for (int r = 0; r < Rows; ++r)
+            MovePixel<Channels>(out[r] + std::size_t(i) * Channels, bytes + r * Channels, wide);
     }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void HorizontalBlockBgr(const std::uint8_t* const* rows, std::uint8_t* const* out, int width, int outWidth,
+                        const FixedTable& table, std::uint8_t* block)
+{
+    HorizontalBlock<3, kBgrBlockRows>(rows, out, width, outWidth, table, block);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void HorizontalBlockGrey(const std::uint8_t* const* rows, std::uint8_t* const* out, int width, int outWidth,
+                         const FixedTable& table, std::uint8_t* block)
+{
+    HorizontalBlock<1, kGreyBlockRows>(rows, out, width, outWidth, table, block);
 }
 
 bool HorizontalPassFixed(const ImageBuffer& source, ImageBuffer& output, const FixedTable& table, int bytesPerPixel)
 {
     const std::uint8_t* src = source.Data();
     std::uint8_t* dst = output.Data();
+    const int width = ImageWidth(src);
     const int height = ImageHeight(dst);
     const int outWidth = ImageWidth(dst);
+    const int blockRows = bytesPerPixel == 3 ? kBgrBlockRows : kGreyBlockRows;
     return ForEachBand(height, std::uint64_t(outWidth) * 16, [&](int first, int last) {
-        const HorizontalRow row = bytesPerPixel == 3 ? HorizontalRowFor<3>(table.taps) : HorizontalRowFor<1>(table.taps);
-        for (int y = first; y < last; ++y)
-            row(ImageRowAddress(src, y), ImageRowAddress(dst, y), outWidth, table);
+        std::vector<std::uint8_t> block, spare;
+        try {
+            block.resize(std::size_t(width) * kMaxBlockLanes);
+            spare.resize(std::size_t(outWidth) * std::size_t(bytesPerPixel));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        const std::uint8_t* rows[kGreyBlockRows];
+        std::uint8_t* out[kGreyBlockRows];
+        for (int y = first; y < last; y += blockRows) {
+            // A short last block repeats its last row into a spare output row.
+            for (int r = 0; r < blockRows; ++r) {
+                const bool inside = y + r < last;
+                rows[r] = ImageRowAddress(src, inside ? y + r : last - 1);
+                out[r] = inside ? ImageRowAddress(dst, y + r) : spare.data();
+            }
+            if (bytesPerPixel == 3)
+                HorizontalBlockBgr(rows, out, width, outWidth, table, block.data());
+            else
+                HorizontalBlockGrey(rows, out, width, outWidth, table, block.data());
+        }
         return true;
     });
 }
@@ -545,7 +610,8 @@ ImageBuffer ResamplePicture(const ImageBuffer& picture, int width, int height, d
         WeightTableBytes(width, ReachOf(xFactor, blur, filter)) + WeightTableBytes(height, ReachOf(yFactor, blur, filter)) +
         (verticalFirst ? PictureBytes(shape.width, height, shape.depth) : PictureBytes(width, shape.height, shape.depth)) +
         PictureBytes(width, height, shape.depth) +
-        std::uint64_t(verticalWidth) * std::uint64_t(bpp) * sizeof(double) * BandCount();
+        std::uint64_t(verticalWidth) * std::uint64_t(bpp) * sizeof(double) * BandCount() +
+        std::uint64_t(shape.width) * kMaxBlockLanes * BandCount();
     if (!MemoryAvailableFor(needed))
         return {};
 
