@@ -71,14 +71,21 @@ void Write(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * std::int64_t(kWidth) * kHeight);
 }
 
+// The file of one format, written first when an earlier benchmark has not.
+bool HaveFile(benchmark::State& state, int index)
+{
+    if (QFile::exists(PathFor(index)) || WriteImageFile(PathFor(index), Photograph(), kFormats[index].options))
+        return true;
+    state.SkipWithError("write failed");
+    return false;
+}
+
 void Read(benchmark::State& state)
 {
     const int index = int(state.range(0));
     state.SetLabel(std::string(kFormats[index].extension) + " " + kFormats[index].options);
-    if (!QFile::exists(PathFor(index)) && !WriteImageFile(PathFor(index), Photograph(), kFormats[index].options)) {
-        state.SkipWithError("write failed");
+    if (!HaveFile(state, index))
         return;
-    }
     for (auto _ : state) {
         ImageBuffer picture = ReadImageFile(PathFor(index), "");
         if (!picture)
@@ -88,7 +95,24 @@ void Read(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * std::int64_t(kWidth) * kHeight);
 }
 
+// The header-only entry, which the Open dialog's preview and vexley-cli info use:
+// it should cost a few reads whatever the size of the picture.
+void Information(benchmark::State& state)
+{
+    const int index = int(state.range(0));
+    state.SetLabel(std::string(kFormats[index].extension) + " " + kFormats[index].options);
+    if (!HaveFile(state, index))
+        return;
+    for (auto _ : state) {
+        ImageBuffer information = ReadImageFileInformation(PathFor(index));
+        if (!information)
+            state.SkipWithError("information failed");
+        benchmark::DoNotOptimize(information.Data());
+    }
+}
+
 } // namespace
 
 BENCHMARK(Write)->DenseRange(0, 7)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(Read)->DenseRange(0, 7)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Information)->DenseRange(0, 7)->Unit(benchmark::kMicrosecond);

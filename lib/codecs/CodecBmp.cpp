@@ -441,6 +441,16 @@ bool EncodeBmp(const PictureView& v, const CodecOptions&, AtomicFile& file)
 
 ImageBuffer BMPGetImageInfo(const char* path, const char* options)
 {
+    // The header, masks and palette of a header no longer than a kilobyte lie in
+    // the first kilobytes, and the header-only reader looks at nothing else: the
+    // file's size stands in for the rest.
+    std::uint8_t head[4096];
+    std::size_t held = 0;
+    std::uint64_t size = 0;
+    if (!codec::ReadFileHead(path, head, sizeof head, held, size))
+        return {};
+    if (held == size || codec::Le32(head + 14) <= 1024)
+        return codec::DecodeBmp(head, std::size_t(size), codec::ParseCodecOptions(options), true);
     return codec::DecodeFile(path, options, codec::DecodeBmp, true);
 }
 

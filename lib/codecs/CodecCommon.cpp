@@ -161,6 +161,16 @@ bool ReadWholeFile(const char* path, FileBytes& out)
     return ok;
 }
 
+bool ReadFileHead(const char* path, std::uint8_t* head, std::size_t capacity, std::size_t& held, std::uint64_t& size)
+{
+    InputFile file;
+    if (!file.Open(path))
+        return false;
+    size = file.Size();
+    held = std::size_t(std::min<std::uint64_t>(size, capacity));
+    return file.ReadAt(0, head, held);
+}
+
 InputFile::~InputFile()
 {
     if (fd_ >= 0)

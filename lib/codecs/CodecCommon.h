@@ -36,6 +36,11 @@ struct FileBytes {
 // and anything that is not a regular file (a named pipe would block for ever).
 bool ReadWholeFile(const char* path, FileBytes& out);
 
+// The first capacity bytes of a regular file (all of it when it is shorter) and its
+// size, for the information entries whose header-only readers look at nothing
+// further; same checks as ReadWholeFile.
+bool ReadFileHead(const char* path, std::uint8_t* head, std::size_t capacity, std::size_t& held, std::uint64_t& size);
+
 // A regular file opened for a reader that lands its rows straight in the picture.
 class InputFile {
 public:

@@ -290,7 +290,15 @@ bool EncodeTga(const PictureView& v, const CodecOptions&, AtomicFile& file)
 
 ImageBuffer TGAGetImageInfo(const char* path, const char* options)
 {
-    return codec::DecodeFile(path, options, codec::DecodeTga, true);
+    // The header-only reader looks at the header, the identification and the
+    // colour-map entries of values up to 255: at most 18 + 255 + 256 * 4 bytes.
+    // The file's size stands in for the rest.
+    std::uint8_t head[2048];
+    std::size_t held = 0;
+    std::uint64_t size = 0;
+    if (!codec::ReadFileHead(path, head, sizeof head, held, size))
+        return {};
+    return codec::DecodeTga(head, std::size_t(size), codec::ParseCodecOptions(options), true);
 }
 
 ImageBuffer TGAReadImage(const char* path, const char* options)

@@ -1,7 +1,9 @@
 // Readers that land rows straight in the picture (large uncompressed BMP and TGA
 // files) and readers that skip clearing rows they write in full: the picture read
 // is byte for byte the one written, even when its memory held other bytes before.
+// The BMP and TGA information entries, which read only the head of the file.
 #include "CodecTestSupport.h"
+#include "codecs/CodecFormats.h"
 #include "files/ImageFiles.h"
 #include "image/BlockAllocator.h"
 
@@ -132,6 +134,54 @@ TEST(CodecInPlace, AFileCutShortIsRefused)
         const QByteArray whole = std::strcmp(extension, "bmp") == 0 ? BmpFile(picture, false) : TgaFile(picture, false);
         ASSERT_TRUE(WriteBytes(path, whole.left(whole.size() - 5)));
         EXPECT_FALSE(ReadImageFile(path, "")) << extension;
+    }
+}
+
+TEST(CodecInPlace, InformationFromTheHeadOfTheFileIsTheWholeFilesAnswer)
+{
+    // The BMP and TGA information entries read only the first kilobytes; their
+    // answer must be the one the header-only reader gives on the whole file,
+    // refusals included.
+    struct Case {
+        const char* what;
+        bool bmp;
+        std::int32_t width, height;
+        int depth;
+        bool topDown;
+        int cut;                  // bytes taken off the end
+        int at, value;            // a byte of the file set to a value (at < 0: none)
+    };
+    const Case cases[] = {
+        {"small", true, 37, 20, 24, false, 0, -1, 0},
+        {"large palette", true, 1203, 900, 8, false, 0, -1, 0},
+        {"large top-down", true, 1001, 400, 24, true, 0, -1, 0},
+        {"large mono", true, 2999, 300, 1, false, 0, -1, 0},
+        {"rows cut short", true, 1001, 400, 24, false, 5, -1, 0},
+        {"no such depth", true, 1001, 400, 24, false, 0, 28, 7},
+        {"header longer than the head", true, 1001, 400, 24, false, 0, 15, 0x10},
+        {"pixels beyond the end", true, 1001, 400, 24, false, 0, 13, 0x7F},
+        {"TGA small", false, 37, 20, 24, false, 0, -1, 0},
+        {"TGA large grey", false, 1203, 900, 8, true, 0, -1, 0},
+        {"TGA rows cut short", false, 1001, 400, 24, false, 5, -1, 0},
+        {"TGA long identification", false, 1001, 400, 24, false, 0, 0, 255},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ImageBuffer picture = Expected(c.width, c.height, c.depth);
+        QByteArray bytes = c.bmp ? BmpFile(picture, c.topDown) : TgaFile(picture, c.topDown);
+        bytes.chop(c.cut);
+        if (c.at >= 0)
+            bytes[c.at] = char(c.value);
+        const QString path = dir.filePath(c.bmp ? "info.bmp" : "info.tga");
+        ASSERT_TRUE(WriteBytes(path, bytes));
+        const ImageBuffer fromFile = ReadImageFileInformation(path);
+        const auto decode = c.bmp ? codec::DecodeBmp : codec::DecodeTga;
+        const ImageBuffer fromBytes =
+            decode(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()), {}, true);
+        ASSERT_EQ(bool(fromFile), bool(fromBytes));
+        if (fromBytes)
+            ExpectSameBlock(fromBytes, fromFile);
     }
 }
 
