@@ -8,7 +8,7 @@ namespace {
 struct CommandEntry {
     const char* usage;
     CliHandler handler;
-    CliApplication application;
+    CliApplicationFactory application;
 };
 
 std::map<std::string, CommandEntry>& Commands()
@@ -20,15 +20,20 @@ std::map<std::string, CommandEntry>& Commands()
 } // namespace
 
 CliCommandRegistration::CliCommandRegistration(const char* name, const char* usage, CliHandler handler,
-                                               CliApplication application)
+                                               CliApplicationFactory application)
 {
     Commands()[name] = CommandEntry{usage, handler, application};
 }
 
-CliApplication CliCommandApplication(const char* name)
+bool CliCommandExists(const char* name)
+{
+    return Commands().count(name) != 0;
+}
+
+CliApplicationFactory CliCommandApplication(const char* name)
 {
     const auto it = Commands().find(name);
-    return it == Commands().end() ? CliApplication::Core : it->second.application;
+    return it == Commands().end() ? nullptr : it->second.application;
 }
 
 QString CliArgs::Option(const QString& name, const QString& fallback) const

@@ -24,24 +24,35 @@ enum CliExit { CliOk = 0, CliFailed = 1, CliUsage = 2 };
 
 using CliHandler = int (*)(const CliArgs&);
 
+class QCoreApplication;
+
 // What a command needs started before it runs. Most work on pictures needs no more
 // than the core application; drawing text (fonts) and printing need the GUI one,
 // which loads the platform plugin and the font database and costs far more.
-enum class CliApplication { Core, Gui };
+using CliApplicationFactory = QCoreApplication* (*)(int& argc, char** argv);
+// Makes the GUI application; defined with the commands that draw through Qt's GUI library.
+QCoreApplication* CreateCliGuiApplication(int& argc, char** argv);
 
 struct CliCommandRegistration {
     CliCommandRegistration(const char* name, const char* usage, CliHandler handler,
-                           CliApplication application = CliApplication::Core);
+                           CliApplicationFactory application = nullptr);
 };
 
 #define VEXLEY_CLI_COMMAND(name, usage, handler) \
     static const CliCommandRegistration cliRegistration_##handler(name, usage, handler)
 // For commands that draw text or print.
 #define VEXLEY_CLI_GUI_COMMAND(name, usage, handler) \
-    static const CliCommandRegistration cliRegistration_##handler(name, usage, handler, CliApplication::Gui)
+    static const CliCommandRegistration cliRegistration_##handler(name, usage, handler, CreateCliGuiApplication)
 
-// The application the named command needs; unknown names need the core one.
-CliApplication CliCommandApplication(const char* name);
+// True when this program carries the named command.
+bool CliCommandExists(const char* name);
+// The application the named command needs, none for the core one (and unknown names).
+CliApplicationFactory CliCommandApplication(const char* name);
+
+// The command word: the first argument after the "--set Key=Value" pairs.
+const char* CliCommandWord(int argc, char** argv);
+// Starts the application the command needs, applies the settings and runs the command.
+int CliMain(int argc, char** argv);
 
 // Writes the program's message to stderr and returns CliFailed.
 int CliFail(const QString& message);

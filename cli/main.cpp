@@ -1,75 +1,36 @@
 // vexley-cli: the engine without windows.
+//
+// The executable carries the commands that need no more than Qt's core library.
+// The commands that draw through its GUI library (painter paths, fonts, printing),
+// help and unknown words go to the full command set, a module loaded only then:
+// loading the GUI library and the dozens of libraries it pulls in would otherwise
+// take nearly half the start-up of every command.
 #include "CliCommand.h"
 
-#include <QCoreApplication>
-#include <QGuiApplication>
+#include <dlfcn.h>
 
-#include <cstdlib>
-#include <cstring>
-#include <memory>
+#include <cstdio>
+#include <filesystem>
+#include <string>
 
-int RunCliCommand(const QString& name, const CliArgs& args);
-void PrintCliHelp();
-// Reads the configuration and applies one "Key=Value"; defined with the configuration.
-bool CliApplyConfiguration(const QStringList& settings, QString* error);
-
-static int Version(const CliArgs&)
+static int RunFullCommandSet(int argc, char** argv)
 {
-    std::printf("Vexley %s\n", VEXLEY_VERSION);
-    return CliOk;
-}
-VEXLEY_CLI_COMMAND("version", "", Version);
-
-// Standard error carries the program's own messages only: Qt's notes about the
-// session it runs in (no runtime folder under cron or in a container) are dropped.
-static void QuietQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    if (type != QtFatalMsg && type != QtCriticalMsg)
-        return;
-    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
-}
-
-// The command word: the first argument after the "--set Key=Value" pairs.
-static const char* CommandWord(int argc, char** argv)
-{
-    int i = 1;
-    while (i + 1 < argc && std::strcmp(argv[i], "--set") == 0)
-        i += 2;
-    return i < argc ? argv[i] : "";
+    std::error_code error;
+    const std::filesystem::path here = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+    const std::string path = (here / "vexley-cli-full.so").string();
+    // Local binding: the module keeps its own engine rather than this program's.
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    const auto run = module ? reinterpret_cast<int (*)(int, char**)>(dlsym(module, "VexleyCliFullMain")) : nullptr;
+    if (!run) {
+        std::fprintf(stderr, "vexley-cli: %s\n", dlerror());
+        return CliFailed;
+    }
+    return run(argc, argv);
 }
 
 int main(int argc, char** argv)
 {
-    qInstallMessageHandler(QuietQtMessages);
-    const bool gui = CliCommandApplication(CommandWord(argc, argv)) == CliApplication::Gui;
-    std::unique_ptr<QCoreApplication> app;
-    if (gui) {
-        // No display is needed; fonts still work offscreen.
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QGuiApplication>(argc, argv);
-    } else {
-        app = std::make_unique<QCoreApplication>(argc, argv);
-    }
-    app->setApplicationName("Vexley");
-
-    QStringList args = app->arguments().mid(1);
-    QStringList settings;
-    while (args.size() >= 2 && args.front() == "--set") {
-        settings << args[1];
-        args = args.mid(2);
-    }
-    if (args.isEmpty() || args.front() == "help" || args.front() == "--help") {
-        PrintCliHelp();
-        return args.isEmpty() ? CliUsage : CliOk;
-    }
-    QString error;
-    if (!CliApplyConfiguration(settings, &error))
-        return CliBadUsage(error);
-    const QString command = args.takeFirst();
-    const int code = RunCliCommand(command, CliArgs{args});
-    // Everything the command wrote is committed and closed by now. Tearing down
-    // would only unmap what the system frees anyway, and the GUI application
-    // would load the font configuration again to unload it.
-    std::fflush(nullptr);
-    std::_Exit(code);
+    if (CliCommandExists(CliCommandWord(argc, argv)))
+        return CliMain(argc, argv);
+    return RunFullCommandSet(argc, argv);
 }

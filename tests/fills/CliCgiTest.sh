@@ -37,7 +37,7 @@ done
 check "outside the shape untouched" test "$(pixel shaped.bmp 5 5)" = "ffffff"
 
 # Without the library: cgi fails with the message, fill type 4 falls back to solid.
-mkdir alone && cp "$cli" alone/vexley-cli
+mkdir alone && cp "$cli" alone/vexley-cli && cp "$(dirname "$cli")/vexley-cli-full.so" alone/
 err="$(alone/vexley-cli cgi y.bmp --width 8 --height 8 2>&1 >/dev/null)"; rc=$?
 check "cgi without the library fails" test $rc -eq 1
 check "and says why" grep -qF "CGI texture library could not be loaded" <<<"$err"
