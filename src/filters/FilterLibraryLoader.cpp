@@ -52,9 +52,10 @@ Loaded Load()
         result.error = QStringLiteral("The filter library %1 was not found.").arg(LibraryFile);
         return result;
     }
-    // Every symbol is bound now, so a damaged library fails here and not in a menu.
+    // The library is linked to bind its own symbols at load, so a damaged one fails
+    // here and not in a menu; the libraries it brings bind theirs as they are used,
+    // which spares every start the lookup of thousands of symbols no filter calls.
     auto* library = new QLibrary(path);
-    library->setLoadHints(QLibrary::ResolveAllSymbolsHint);
     if (!library->load()) {
         result.error = QStringLiteral("The filter library could not be loaded: %1").arg(library->errorString());
         delete library;
