@@ -6,8 +6,9 @@
 # Outputs are checked to be comparable: the same size as the reference peer's, and
 # where the operation is the same, a PSNR against libvips' above 35 dB.
 #
-# Usage: bench/compare_peers.sh [BUILD_DIR] [ROUNDS]
-#   BUILD_DIR defaults to build/release; ROUNDS (default 5) runs of each tool.
+# Usage: bench/compare_peers.sh [BUILD_DIR] [ROUNDS] [ROW,...]
+#   BUILD_DIR defaults to build/release; ROUNDS (default 5) runs of each tool;
+#   ROW,... runs only the rows named (e.g. lanczos-50,mitchell-200; default all).
 #
 # The work folder is a memory file system (/dev/shm when there is one), so no tool
 # pays for the disk: our safe write ends every picture with fsync, which none of
@@ -19,6 +20,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build/release}"
 rounds="${2:-5}"
+only="${3:-}"
 cli="$build/vexley-cli"
 [ -x "$cli" ] || { echo "no $cli: build the release tree first (scripts/build.sh release)" >&2; exit 2; }
 
@@ -71,16 +73,18 @@ PY
 vips copy "$work/bands.ppm" "$work/bands.v"
 
 # ---- The operations ---------------------------------------------------------------
-rows=(palette bayer mono jpeg-decode png-decode png-to-jpeg png-encode lanczos-50 mitchell-200 grey flood startup)
+rows=(palette bayer mono jpeg-decode png-decode png-to-jpeg png-encode webp-lossless lanczos-50 mitchell-200 grey flood
+      blur startup)
 declare -A label=(
   [palette]="256 colours + error diffusion" [bayer]="Bayer 8 x 8" [mono]="mono error diffusion"
   [jpeg-decode]="JPEG decode" [png-decode]="PNG decode" [png-to-jpeg]="PNG to JPEG q75" [png-encode]="PNG encode"
+  [webp-lossless]="lossless WebP encode"
   [lanczos-50]="Lanczos to 50 percent" [mitchell-200]="Mitchell to 200 percent" [grey]="grey"
-  [flood]="flood fill of 14.6 Mpx" [startup]="start-up on a 16 x 16 picture"
+  [flood]="flood fill of 14.6 Mpx" [blur]="Gaussian blur, sigma 5" [startup]="start-up on a 16 x 16 picture"
 )
 # The peer whose output the others are checked against, and whether the operation
 # is defined the same way everywhere (then PSNR against libvips must pass 35 dB).
-declare -A same=([jpeg-decode]=1 [png-decode]=1 [png-to-jpeg]=1 [png-encode]=1 [lanczos-50]=1 [mitchell-200]=1 [flood]=1 [startup]=1)
+declare -A same=([jpeg-decode]=1 [png-decode]=1 [png-to-jpeg]=1 [png-encode]=1 [webp-lossless]=1 [lanczos-50]=1 [mitchell-200]=1 [flood]=1 [blur]=1 [startup]=1)
 tools=(vexley imagemagick graphicsmagick pillow libvips)
 
 # Runs one tool on one operation, writing its output under $work/out-TOOL.*;
@@ -98,10 +102,12 @@ run() {
     vexley:png-decode) "$cli" convert "$d/photo.png" "$o.bmp" ;;
     vexley:png-to-jpeg) "$cli" convert "$d/photo.png" "$o.jpg" --options /Q:75/S:0 ;;
     vexley:png-encode) "$cli" convert "$d/photo.bmp" "$o.png" ;;
+    vexley:webp-lossless) "$cli" convert "$d/photo.bmp" "$o.webp" --options /Q:75/L ;;
     vexley:lanczos-50) "$cli" resample "$d/photo.bmp" "$o.bmp" --width 3000 --height 2000 ;;
     vexley:mitchell-200) "$cli" resample "$d/photo.bmp" "$o.bmp" --width 12000 --height 8000 ;;
     vexley:grey) "$cli" kind "$d/photo.bmp" "$o.bmp" --to grey ;;
     vexley:flood) "$cli" fill "$d/bands.bmp" "$o.bmp" --at 10,10 --set DefaultPaintColour=0x0000FF --set DefaultAntialias=0 ;;
+    vexley:blur) "$cli" filter "$d/photo.bmp" "$o.bmp" gaussian-blur --param sigma=5 ;;
     vexley:startup) "$cli" convert "$d/small.bmp" "$o.bmp" ;;
 
     imagemagick:palette) $magick "$d/photo.bmp" -dither FloydSteinberg -colors 256 "BMP3:$o.bmp" ;;
@@ -111,10 +117,12 @@ run() {
     imagemagick:png-decode) $magick "$d/photo.png" -type TrueColor "BMP3:$o.bmp" ;;
     imagemagick:png-to-jpeg) $magick "$d/photo.png" -quality 75 -sampling-factor 1x1 "$o.jpg" ;;
     imagemagick:png-encode) $magick "$d/photo.bmp" "$o.png" ;;
+    imagemagick:webp-lossless) $magick "$d/photo.bmp" -define webp:lossless=true "$o.webp" ;;
     imagemagick:lanczos-50) $magick "$d/photo.bmp" -filter Lanczos -resize '3000x2000!' "BMP3:$o.bmp" ;;
     imagemagick:mitchell-200) $magick "$d/photo.bmp" -filter Mitchell -resize '12000x8000!' "BMP3:$o.bmp" ;;
     imagemagick:grey) $magick "$d/photo.bmp" -colorspace Gray "BMP3:$o.bmp" ;;
     imagemagick:flood) $magick "$d/bands.bmp" -fuzz 6% -fill red -draw 'color 10,10 floodfill' "BMP3:$o.bmp" ;;
+    imagemagick:blur) $magick "$d/photo.bmp" -gaussian-blur 0x5 "BMP3:$o.bmp" ;;
     imagemagick:startup) $magick "$d/small.bmp" "BMP3:$o.bmp" ;;
 
     graphicsmagick:palette) gm convert "$d/photo.bmp" -dither -colors 256 "BMP3:$o.bmp" ;;
@@ -124,10 +132,12 @@ run() {
     graphicsmagick:png-decode) gm convert "$d/photo.png" -type TrueColor "BMP3:$o.bmp" ;;
     graphicsmagick:png-to-jpeg) gm convert "$d/photo.png" -quality 75 -sampling-factor 1x1 "$o.jpg" ;;
     graphicsmagick:png-encode) gm convert "$d/photo.bmp" "$o.png" ;;
+    graphicsmagick:webp-lossless) gm convert "$d/photo.bmp" -define webp:lossless=true "$o.webp" ;;
     graphicsmagick:lanczos-50) gm convert "$d/photo.bmp" -filter Lanczos -resize '3000x2000!' "BMP3:$o.bmp" ;;
     graphicsmagick:mitchell-200) gm convert "$d/photo.bmp" -filter Mitchell -resize '12000x8000!' "BMP3:$o.bmp" ;;
     graphicsmagick:grey) gm convert "$d/photo.bmp" -colorspace Gray "BMP3:$o.bmp" ;;
     graphicsmagick:flood) gm convert "$d/bands.bmp" -fuzz 6% -fill red -draw 'color 10,10 floodfill' "BMP3:$o.bmp" ;;
+    graphicsmagick:blur) gm convert "$d/photo.bmp" -gaussian 0x5 "BMP3:$o.bmp" ;;
     graphicsmagick:startup) gm convert "$d/small.bmp" "BMP3:$o.bmp" ;;
 
     pillow:palette) pil "im = Image.open(sys.argv[1] + '/photo.bmp').convert('RGB')
@@ -137,6 +147,7 @@ im.quantize(palette=im.quantize(256, method=Image.Quantize.FASTOCTREE), dither=I
     pillow:png-decode) pil "Image.open(sys.argv[1] + '/photo.png').save(sys.argv[1] + '/out-pillow.bmp')" ;;
     pillow:png-to-jpeg) pil "Image.open(sys.argv[1] + '/photo.png').save(sys.argv[1] + '/out-pillow.jpg', quality=75, subsampling=0)" ;;
     pillow:png-encode) pil "Image.open(sys.argv[1] + '/photo.bmp').save(sys.argv[1] + '/out-pillow.png')" ;;
+    pillow:webp-lossless) pil "Image.open(sys.argv[1] + '/photo.bmp').save(sys.argv[1] + '/out-pillow.webp', lossless=True)" ;;
     pillow:lanczos-50) pil "Image.open(sys.argv[1] + '/photo.bmp').resize((3000, 2000), Image.LANCZOS).save(sys.argv[1] + '/out-pillow.bmp')" ;;
     # Pillow has no Mitchell filter: its bicubic stands in (no PSNR check).
     pillow:mitchell-200) pil "Image.open(sys.argv[1] + '/photo.bmp').resize((12000, 8000), Image.BICUBIC).save(sys.argv[1] + '/out-pillow.bmp')" ;;
@@ -144,17 +155,21 @@ im.quantize(palette=im.quantize(256, method=Image.Quantize.FASTOCTREE), dither=I
     pillow:flood) pil "im = Image.open(sys.argv[1] + '/bands.bmp').convert('RGB')
 ImageDraw.floodfill(im, (10, 10), (255, 0, 0), thresh=15)
 im.save(sys.argv[1] + '/out-pillow.bmp')" ;;
+    pillow:blur) pil "from PIL import ImageFilter
+Image.open(sys.argv[1] + '/photo.bmp').filter(ImageFilter.GaussianBlur(5)).save(sys.argv[1] + '/out-pillow.bmp')" ;;
     pillow:startup) pil "Image.open(sys.argv[1] + '/small.bmp').save(sys.argv[1] + '/out-pillow.bmp')" ;;
 
     libvips:jpeg-decode) vips copy "$d/photo.jpg" "$o.ppm" ;;
     libvips:png-decode) vips copy "$d/photo.png" "$o.ppm" ;;
     libvips:png-to-jpeg) vips copy "$d/photo.png" "$o.jpg[Q=75,subsample-mode=off]" ;;
     libvips:png-encode) vips copy "$d/photo.ppm" "$o.png" ;;
+    libvips:webp-lossless) vips copy "$d/photo.ppm" "$o.webp[lossless]" ;;
     libvips:lanczos-50) vips resize "$d/photo.ppm" "$o.ppm" 0.5 --kernel lanczos3 ;;
     libvips:mitchell-200) vips resize "$d/photo.ppm" "$o.ppm" 2 --kernel mitchell ;;
     libvips:grey) vips colourspace "$d/photo.ppm" "$o.ppm" b-w ;;
     # In place on a fresh copy, made before the clock starts (see timed).
     libvips:flood) vips draw_flood "$d/flood.v" "255 0 0" 10 10 --equal ;;
+    libvips:blur) vips gaussblur "$d/photo.ppm" "$o.ppm" 5 ;;
     libvips:startup) vips copy "$d/small.ppm" "$o.ppm" ;;
     *) return 3 ;;
   esac
@@ -218,7 +233,15 @@ for tool in ['vexley', 'imagemagick', 'graphicsmagick', 'pillow', 'libvips']:
     if psnr < 35:
         bad = True
     notes.append(f'{tool} {"inf" if psnr == math.inf else f"{psnr:.1f}"} dB')
-if row == 'png-encode':
+if row == 'webp-lossless':
+    # Lossless: every output decodes back to the picture itself.
+    source = np.asarray(Image.open(f'{work}/photo.ppm').convert('RGB'))
+    for tool in ['vexley', 'imagemagick', 'graphicsmagick', 'pillow', 'libvips']:
+        im = load(tool)
+        if im is not None and not np.array_equal(np.asarray(im.convert('RGB')), source):
+            notes.append(f'{tool} not lossless')
+            bad = True
+if row in ('png-encode', 'webp-lossless'):
     # Every tool at its default settings: the file sizes beside libvips'.
     import os
     base = os.path.getsize(glob.glob(f'{work}/out-{reference}.*')[0])
@@ -236,6 +259,7 @@ echo
 results="$work/results"
 : >"$results"
 for row in "${rows[@]}"; do
+  [ -z "$only" ] || [[ ",$only," == *",$row,"* ]] || continue
   declare -A times=()
   for tool in "${tools[@]}"; do times[$tool]=""; done
   for ((i = 0; i < rounds; i++)); do
@@ -281,6 +305,8 @@ fi
 # ---- The safe write's fsync, on its own ----------------------------------------------
 # The same 72 MB BMP written by vexley-cli into the memory file system and into a
 # folder on disk: the difference is what durability costs (the peers do not sync).
+# Left out when only some rows were asked for.
+[ -z "$only" ] || exit 0
 declare -a inMemory=() onDisk=()
 for ((i = 0; i < rounds; i++)); do
   s=$(date +%s%N); "$cli" convert "$work/photo.bmp" "$work/sync.bmp"; e=$(date +%s%N)
