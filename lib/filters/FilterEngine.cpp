@@ -2,9 +2,13 @@
 
 #include <vips/vips8>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <unordered_map>
 
@@ -589,10 +593,29 @@ ImageBuffer MapToPalette(const ImageBuffer& trueColour, const ImageBuffer& origi
 
 } // namespace
 
+namespace {
+
+// We hand vips pictures in memory and never use its file loaders. Its home decides
+// where it looks for the modules of its foreign-format loaders, which pull in dozens
+// of libraries and cost tens of milliseconds at every start: a home in our own
+// folder, which holds none, keeps them out. A home the user has set is kept; vips
+// sets this variable itself otherwise.
+void KeepVipsLoaderModulesOut()
+{
+    Dl_info self{};
+    if (dladdr(reinterpret_cast<void*>(&KeepVipsLoaderModulesOut), &self) && self.dli_fname) {
+        const std::string folder = std::filesystem::path(self.dli_fname).parent_path().string();
+        setenv("VIPSHOME", folder.c_str(), 0);
+    }
+}
+
+} // namespace
+
 void InitialiseVips()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        KeepVipsLoaderModulesOut();
         VIPS_INIT("vexley");
         // Filters run once over a picture: little is worth keeping.
         vips_cache_set_max(20);

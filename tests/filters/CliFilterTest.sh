@@ -17,6 +17,10 @@ check "darker" test "$(pixel darker.bmp 3 2)" = "800000"
 "$cli" new grey.bmp --width 16 --height 16 --type 1 --background 0x808080
 "$cli" filter grey.bmp grey-blur.bmp gaussian-blur --param sigma=4
 check "grey stays grey" test "$(info grey-blur.bmp)" = "16 16 8 1"
+# vips runs on pictures in memory: its file-format modules are never loaded.
+loaded="$(LD_DEBUG=files "$cli" filter grey.bmp grey-blur2.bmp gaussian-blur --param sigma=4 2>&1 >/dev/null)"
+check "a filter runs without vips' loader modules" bash -c '! grep -q "vips-modules" <<<"$1"' _ "$loaded"
+check "and with vips loaded" grep -q "libvips" <<<"$loaded"
 
 # Bad input: exit 2 with a hint, nothing written; out of range is clamped and said.
 err="$("$cli" filter red.bmp x.bmp swirl 2>&1)"; code=$?
