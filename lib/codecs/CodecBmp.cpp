@@ -437,21 +437,32 @@ bool EncodeBmp(const PictureView& v, const CodecOptions&, AtomicFile& file)
     return file.Write(v.pixels, std::size_t(imageBytes));
 }
 
+ImageBuffer BmpInformationFromHead(const std::uint8_t* head, std::size_t held, std::uint64_t fileSize,
+                                   const CodecOptions& options, bool* wholeFileNeeded)
+{
+    // The header, masks and palette of a header no longer than a kilobyte lie in
+    // the first kilobytes, and the header-only reader looks at nothing else.
+    *wholeFileNeeded = false;
+    if (held > fileSize || (held < fileSize && (held < kBmpInformationHead || Le32(head + 14) > 1024))) {
+        *wholeFileNeeded = held < fileSize;
+        return {};
+    }
+    return DecodeBmp(head, std::size_t(fileSize), options, true);
+}
+
 } // namespace codec
 
 ImageBuffer BMPGetImageInfo(const char* path, const char* options)
 {
-    // The header, masks and palette of a header no longer than a kilobyte lie in
-    // the first kilobytes, and the header-only reader looks at nothing else: the
-    // file's size stands in for the rest.
-    std::uint8_t head[4096];
+    std::uint8_t head[codec::kBmpInformationHead];
     std::size_t held = 0;
     std::uint64_t size = 0;
     if (!codec::ReadFileHead(path, head, sizeof head, held, size))
         return {};
-    if (held == size || codec::Le32(head + 14) <= 1024)
-        return codec::DecodeBmp(head, std::size_t(size), codec::ParseCodecOptions(options), true);
-    return codec::DecodeFile(path, options, codec::DecodeBmp, true);
+    bool wholeFileNeeded = false;
+    ImageBuffer info =
+        codec::BmpInformationFromHead(head, held, size, codec::ParseCodecOptions(options), &wholeFileNeeded);
+    return wholeFileNeeded ? codec::DecodeFile(path, options, codec::DecodeBmp, true) : std::move(info);
 }
 
 ImageBuffer BMPReadImage(const char* path, const char* options)

@@ -15,6 +15,17 @@ ImageBuffer DecodeTga(const std::uint8_t* data, std::size_t size, const CodecOpt
 ImageBuffer DecodePng(const std::uint8_t* data, std::size_t size, const CodecOptions& options, bool headerOnly);
 ImageBuffer DecodeWebp(const std::uint8_t* data, std::size_t size, const CodecOptions& options, bool headerOnly);
 
+// The header-only readers of BMP and TGA look at the first bytes of a file only, so
+// the information entries read just those: the head, 'held' bytes of a file of
+// fileSize bytes, the size standing in for the rest. A BMP whose header reaches
+// past the head gives none with wholeFileNeeded set.
+constexpr std::size_t kBmpInformationHead = 4096;
+constexpr std::size_t kTgaInformationHead = 2048;
+ImageBuffer BmpInformationFromHead(const std::uint8_t* head, std::size_t held, std::uint64_t fileSize,
+                                   const CodecOptions& options, bool* wholeFileNeeded);
+ImageBuffer TgaInformationFromHead(const std::uint8_t* head, std::size_t held, std::uint64_t fileSize,
+                                   const CodecOptions& options);
+
 bool EncodeJpeg(const PictureView& picture, const CodecOptions& options, AtomicFile& file);
 bool EncodeBmp(const PictureView& picture, const CodecOptions& options, AtomicFile& file);
 bool EncodeGif(const PictureView& picture, const CodecOptions& options, AtomicFile& file);

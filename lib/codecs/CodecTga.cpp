@@ -286,19 +286,26 @@ bool EncodeTga(const PictureView& v, const CodecOptions&, AtomicFile& file)
     return file.Write(footer, sizeof footer);
 }
 
+ImageBuffer TgaInformationFromHead(const std::uint8_t* head, std::size_t held, std::uint64_t fileSize,
+                                   const CodecOptions& options)
+{
+    // The header-only reader looks at the header, the identification and the
+    // colour-map entries of values up to 255: at most 18 + 255 + 256 * 4 bytes.
+    if (held > fileSize || (held < fileSize && held < kTgaInformationHead))
+        return {};
+    return DecodeTga(head, std::size_t(fileSize), options, true);
+}
+
 } // namespace codec
 
 ImageBuffer TGAGetImageInfo(const char* path, const char* options)
 {
-    // The header-only reader looks at the header, the identification and the
-    // colour-map entries of values up to 255: at most 18 + 255 + 256 * 4 bytes.
-    // The file's size stands in for the rest.
-    std::uint8_t head[2048];
+    std::uint8_t head[codec::kTgaInformationHead];
     std::size_t held = 0;
     std::uint64_t size = 0;
     if (!codec::ReadFileHead(path, head, sizeof head, held, size))
         return {};
-    return codec::DecodeTga(head, std::size_t(size), codec::ParseCodecOptions(options), true);
+    return codec::TgaInformationFromHead(head, held, size, codec::ParseCodecOptions(options));
 }
 
 ImageBuffer TGAReadImage(const char* path, const char* options)
