@@ -17,7 +17,7 @@ namespace codec {
 struct CodecOptions {
     bool exifOrientation = false;  // "/X"
     int quality = -1;              // "/Q:n", -1 when absent
-    int subsample = -1;            // "/S:n", -1 when absent
+    int subsample = -1;            // "/S:n", -1 when absent (JPEG: 0 4:4:4, 1 4:2:2, 2 4:1:1, 3 4:2:0)
     bool lossless = false;         // "/L"
     // "/P:n", a colour 0x00BBGGRR in decimal: a palette picture's transparent
     // colour takes it, so the picture keeps its palette; -1 when absent.

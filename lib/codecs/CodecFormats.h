@@ -26,6 +26,14 @@ ImageBuffer BmpInformationFromHead(const std::uint8_t* head, std::size_t held, s
 ImageBuffer TgaInformationFromHead(const std::uint8_t* head, std::size_t held, std::uint64_t fileSize,
                                    const CodecOptions& options);
 
+// The quality 1..100 that libjpeg's writer most likely took to make a luminance
+// table (natural order): the quality whose scaled standard table it is exactly, else
+// the one whose scaling the ratio of its sum to the standard table's sum gives.
+int EstimateJpegQuality(const std::uint16_t* table);
+// The "/S:" value for a file's sampling factors: its own layout when the writer has
+// it, else the nearest one that keeps at least as much of its chroma.
+int JpegSubsampleOption(int lumaH, int lumaV, int chromaH, int chromaV);
+
 bool EncodeJpeg(const PictureView& picture, const CodecOptions& options, AtomicFile& file);
 bool EncodeBmp(const PictureView& picture, const CodecOptions& options, AtomicFile& file);
 bool EncodeGif(const PictureView& picture, const CodecOptions& options, AtomicFile& file);

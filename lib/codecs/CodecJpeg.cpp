@@ -106,6 +106,51 @@ std::uint64_t JpegLibraryBytes(j_decompress_ptr cinfo)
     return coefficients + rows + (16ull << 20);
 }
 
+// The luminance table of the standard's example, natural order: libjpeg scales it by the quality.
+constexpr std::uint16_t kStandardLuminance[DCTSIZE2] = {
+    16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
+    14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
+    18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
+    49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
+
+// libjpeg's percentage scaling for a quality, and one entry scaled by it.
+int QualityScaling(int quality)
+{
+    return quality < 50 ? 5000 / quality : 200 - quality * 2;
+}
+
+long ScaledEntry(int basic, int scaling, bool baseline)
+{
+    const long value = std::clamp((long(basic) * scaling + 50) / 100, 1L, 32767L);
+    return baseline ? std::min(value, 255L) : value;
+}
+
+// The estimate that follows the header of the information block.
+ImageBuffer WithWriterEstimate(const ImageBuffer& header, j_decompress_ptr cinfo)
+{
+    JpegWriterEstimate estimate{};
+    std::memcpy(estimate.tag, JpegWriterEstimateTag, sizeof estimate.tag);
+    const int table = cinfo->num_components > 0 ? cinfo->comp_info[0].quant_tbl_no : -1;
+    const JQUANT_TBL* luminance = table >= 0 && table < NUM_QUANT_TBLS ? cinfo->quant_tbl_ptrs[table] : nullptr;
+    estimate.quality = luminance ? EstimateJpegQuality(luminance->quantval) : 0;
+    estimate.subsample = -1;
+    if (cinfo->num_components >= 3) {
+        int chromaH = 1, chromaV = 1;
+        for (int c = 1; c < cinfo->num_components; ++c) {
+            chromaH = std::max(chromaH, cinfo->comp_info[c].h_samp_factor);
+            chromaV = std::max(chromaV, cinfo->comp_info[c].v_samp_factor);
+        }
+        estimate.subsample = JpegSubsampleOption(cinfo->comp_info[0].h_samp_factor, cinfo->comp_info[0].v_samp_factor,
+                                                 chromaH, chromaV);
+    }
+    ImageBuffer block = ImageBuffer::Allocate(header.Size() + sizeof estimate);
+    if (!block)
+        return block;
+    std::memcpy(block.Data(), header.Data(), header.Size());
+    std::memcpy(block.Data() + header.Size(), &estimate, sizeof estimate);
+    return block;
+}
+
 struct JpegDecodeState {
     bool headerOnly = false;
     bool exif = false;
@@ -157,8 +202,11 @@ bool RunDecode(const std::uint8_t* data, std::size_t size, JpegDecodeState* st)
         st->orientation = ExifOrientation(&cinfo);
     if (st->headerOnly) {
         const bool swap = st->orientation >= 5;
-        st->out = MakeInfoBlock(std::int32_t(swap ? cinfo.output_height : cinfo.output_width),
-                                std::int32_t(swap ? cinfo.output_width : cinfo.output_height), outDepth);
+        const ImageBuffer header = MakeInfoBlock(std::int32_t(swap ? cinfo.output_height : cinfo.output_width),
+                                                 std::int32_t(swap ? cinfo.output_width : cinfo.output_height),
+                                                 outDepth);
+        if (header)
+            st->out = WithWriterEstimate(header, &cinfo);
         jpeg_destroy_decompress(&cinfo);
         return bool(st->out);
     }
@@ -269,10 +317,11 @@ bool RunEncode(const PictureView* v, const CodecOptions* options, std::FILE* str
     const int quality = options->quality < 0 ? 75 : std::clamp(options->quality, 1, 100);
     jpeg_set_quality(&cinfo, quality, TRUE);
     if (!grey) {
-        // 0: 4:4:4, 1: 4:2:2, 2: 4:1:1 (four luma samples across to each chroma sample).
-        const int subsample = options->subsample < 0 ? 2 : std::min(options->subsample, 2);
-        cinfo.comp_info[0].h_samp_factor = subsample == 0 ? 1 : subsample == 1 ? 2 : 4;
-        cinfo.comp_info[0].v_samp_factor = 1;
+        // 0: 4:4:4, 1: 4:2:2, 2: 4:1:1 (four luma samples across to each chroma sample),
+        // 3: 4:2:0 (two across and two down), the layout most cameras write.
+        const int subsample = options->subsample < 0 ? 2 : std::min(options->subsample, 3);
+        cinfo.comp_info[0].h_samp_factor = subsample == 0 ? 1 : subsample == 2 ? 4 : 2;
+        cinfo.comp_info[0].v_samp_factor = subsample == 3 ? 2 : 1;
         for (int c = 1; c < 3; ++c) {
             cinfo.comp_info[c].h_samp_factor = 1;
             cinfo.comp_info[c].v_samp_factor = 1;
@@ -297,6 +346,44 @@ bool RunEncode(const PictureView* v, const CodecOptions* options, std::FILE* str
 }
 
 } // namespace
+
+int EstimateJpegQuality(const std::uint16_t* table)
+{
+    // A table libjpeg made at some quality, with or without the baseline cap of 255.
+    for (int quality = 100; quality >= 1; --quality) {
+        const int scaling = QualityScaling(quality);
+        for (const bool baseline : {true, false}) {
+            int k = 0;
+            while (k < DCTSIZE2 && table[k] == ScaledEntry(kStandardLuminance[k], scaling, baseline))
+                ++k;
+            if (k == DCTSIZE2)
+                return quality;
+        }
+    }
+    // Any other writer's table: its scaling is the ratio of the sums.
+    long sum = 0, standard = 0;
+    for (int k = 0; k < DCTSIZE2; ++k) {
+        sum += table[k];
+        standard += kStandardLuminance[k];
+    }
+    const double scaling = 100.0 * double(sum) / double(standard);
+    const double quality = scaling <= 100.0 ? (200.0 - scaling) / 2.0 : 5000.0 / scaling;
+    return std::clamp(int(quality + 0.5), 1, 100);
+}
+
+int JpegSubsampleOption(int lumaH, int lumaV, int chromaH, int chromaV)
+{
+    const int across = chromaH > 0 ? lumaH / chromaH : 1;
+    const int down = chromaV > 0 ? lumaV / chromaV : 1;
+    if (across <= 1)
+        return 0;
+    if (across == 2 && down == 2)
+        return 3;
+    if (across < 4)
+        return 1;
+    // Four across or more: 4:1:1 keeps as much, or more.
+    return 2;
+}
 
 ImageBuffer DecodeJpeg(const std::uint8_t* data, std::size_t size, const CodecOptions& options, bool headerOnly)
 {

@@ -9,6 +9,7 @@
 #include "fills/Gradient.h"
 #include "fills/Shadow.h"
 #include "fills/Texture.h"
+#include "files/PictureFileFacts.h"
 #include "tools/ToolSettings.h"
 
 #include <QPointer>
@@ -44,6 +45,9 @@ struct TaskData {
     // Set when remembered settings were recalled: the colours are already in the
     // terms of the picture this file held, so attaching it keeps them.
     bool coloursRecalled = false;
+    // What the file the picture was read from or last saved to said of itself:
+    // Save over that same file keeps its JPEG quality and warns once of lost transparency.
+    PictureFileFacts source;
 };
 
 // Seeds the record for a new window named fileName: settings, colours, zoom and

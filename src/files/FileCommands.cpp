@@ -23,6 +23,7 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 
 #include <memory>
 
@@ -63,7 +64,60 @@ struct SaveFollowUp {
     bool saveAs = false;
     QString oldName;  // Save As: the name a failed or cancelled write goes back to
     bool wasNamed = false;
+    CodecSettings settings;  // what the writer was given
 };
+
+// The writer's settings for a save: the configuration's, except that Save over the
+// JPEG the picture came from keeps that file's own quality and subsampling.
+CodecSettings SaveSettingsFor(const TaskData& t, bool saveAs)
+{
+    CodecSettings settings = CodecSettingsFromConfig();
+    if (saveAs || t.source.path.isEmpty() || t.source.path != t.fileName)
+        return settings;
+    if (t.source.jpegQuality > 0)
+        settings.jpegQuality = std::uint32_t(t.source.jpegQuality);
+    if (t.source.jpegSubsample >= 0)
+        settings.jpegSubsample = std::uint32_t(t.source.jpegSubsample);
+    return settings;
+}
+
+// The file now holds what was saved: a later Save over it keeps the quality it was
+// written with, and it has no transparency left to lose.
+void RecordSavedFile(TamskPaintTask* task, const CodecSettings& settings)
+{
+    TaskData& t = task->Task();
+    t.source = PictureFileFacts{};
+    t.source.path = t.fileName;
+    if (CodecForPath(t.fileName) != CodecJpg)
+        return;
+    t.source.jpegQuality = int(settings.jpegQuality);
+    t.source.jpegSubsample = int(settings.jpegSubsample);
+    if (TamskPaint* frame = task->Frame()) {
+        QString text = QStringLiteral("Saved at JPEG quality %1").arg(settings.jpegQuality);
+        if (t.imageKind != KindGreyScale)
+            text += ", " + JpegSubsampleText(settings.jpegSubsample);
+        frame->SetStatusText(StatusCoordinateField, text);
+    }
+}
+
+enum class TransparencyAnswer { Save, SaveAs, Cancel };
+
+// Save over a file that had transparent areas asks once before they go for good.
+TransparencyAnswer AskBeforeLosingTransparency(TamskPaintTask* task)
+{
+    const TaskData& t = task->Task();
+    if (!t.source.transparency || t.source.path != t.fileName || !FormatKeepsTransparency(t.fileName))
+        return TransparencyAnswer::Save;
+    QMessageBox box(QMessageBox::Warning, "Message",
+                    "This picture had transparent areas. Saving replaces them with the paper colour.",
+                    QMessageBox::Save | QMessageBox::Cancel, task);
+    const QPushButton* saveAs = box.addButton("Save As...", QMessageBox::ActionRole);
+    box.setDefaultButton(QMessageBox::Save);
+    box.exec();
+    if (box.clickedButton() == saveAs)
+        return TransparencyAnswer::SaveAs;
+    return box.clickedButton() == box.button(QMessageBox::Save) ? TransparencyAnswer::Save : TransparencyAnswer::Cancel;
+}
 
 // A big picture is written on a worker: in the background for the Save commands, waited
 // for where the caller needs the result (the close prompt).
@@ -78,6 +132,7 @@ bool FinishSave(TamskPaintTask* task, SaveOutcome outcome, const QString& messag
             task->UpdateTitle();
             AddRecentFile(t.fileName, -1);
         }
+        RecordSavedFile(task, f.settings);
         PostWindowMessage(task, MsgClearModified);
         return true;
     }
@@ -104,7 +159,7 @@ bool SaveOnWorker(TamskPaintTask* task, const SaveFollowUp& f, SaveMode mode, bo
 {
     TaskData& t = task->Task();
     const QString path = t.fileName;
-    const QString options = WriteOptionsFor(path, CodecSettingsFromConfig());
+    const QString options = WriteOptionsFor(path, f.settings);
     struct Result {
         SaveOutcome outcome = SaveOutcome::Failed;
         QString message;
@@ -144,10 +199,11 @@ bool SaveOnWorker(TamskPaintTask* task, const SaveFollowUp& f, SaveMode mode, bo
 }
 
 // Writes the document to its file: at once for a small picture, otherwise on a worker.
-bool WriteDocument(TamskPaintTask* task, const SaveFollowUp& f, SaveMode mode)
+bool WriteDocument(TamskPaintTask* task, SaveFollowUp f, SaveMode mode)
 {
+    f.settings = SaveSettingsFor(task->Task(), f.saveAs);
     if (!IsLongWork(task->Task().picture)) {
-        const bool saved = SaveDocument(task) == 1;
+        const bool saved = SaveDocument(task, f.settings) == 1;
         return FinishSave(task, saved ? SaveOutcome::Saved : SaveOutcome::Failed, saved ? QString() : WriteErrorMessage(),
                           f);
     }
@@ -170,7 +226,7 @@ bool SaveAs(TamskPaintTask* task, SaveMode mode)
             Config.DefaultFileExtension = extension;
     }
     TaskData& t = task->Task();
-    const SaveFollowUp f{true, t.fileName, t.named};
+    const SaveFollowUp f{true, t.fileName, t.named, {}};
     t.fileName = path;
     t.named = true;
     // The chosen name is written even when it looks untitled; the next Save asks again.
@@ -187,13 +243,19 @@ bool SaveTask(TamskPaintTask* task, bool askName, SaveMode mode)
     TaskData& t = task->Task();
     if (!t.picture)
         return false;
-    if (!askName && t.named && !IsUntitledName(t.fileName))
-        return WriteDocument(task, SaveFollowUp{}, mode);
+    if (!askName && t.named && !IsUntitledName(t.fileName)) {
+        switch (AskBeforeLosingTransparency(task)) {
+        case TransparencyAnswer::Save: return WriteDocument(task, SaveFollowUp{}, mode);
+        case TransparencyAnswer::SaveAs: break;
+        case TransparencyAnswer::Cancel: return false;
+        }
+    }
     return SaveAs(task, mode);
 }
 
 // The tail of an open, once the picture is read: its window.
-TamskPaintTask* ShowOpenedPicture(TamskPaint* frame, const QString& path, ImageBuffer picture, bool addToRecent)
+TamskPaintTask* ShowOpenedPicture(TamskPaint* frame, const QString& path, ImageBuffer picture,
+                                  const PictureFileFacts& facts, bool addToRecent)
 {
     TamskPaintTask* task = frame->CreateTaskWindow(path);
     if (!task)
@@ -212,6 +274,9 @@ TamskPaintTask* ShowOpenedPicture(TamskPaint* frame, const QString& path, ImageB
         AddRecentFile(path, -1);
     Activated(frame, task);
     task->PictureChanged();
+    t.source = facts;
+    if (facts.transparency)
+        frame->SetStatusText(StatusCoordinateField, QStringLiteral("Transparent areas shown in paper colour"));
     return task;
 }
 
@@ -223,7 +288,7 @@ void ShowReadError(TamskPaint* frame, const QString& path, bool memoryError)
 
 } // namespace
 
-int SaveDocument(TamskPaintTask* task)
+int SaveDocument(TamskPaintTask* task, const CodecSettings& settings)
 {
     TaskData& t = task->Task();
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -233,7 +298,8 @@ int SaveDocument(TamskPaintTask* task)
         QApplication::setOverrideCursor(Qt::WaitCursor);
         return proceed;
     };
-    const int result = SaveDocumentFile(t.fileName, t.picture, Config.CreateBackups != 0, askToProceed);
+    const int result = SaveDocumentFile(t.fileName, t.picture, WriteOptionsFor(t.fileName, settings),
+                                        Config.CreateBackups != 0, askToProceed);
     QApplication::restoreOverrideCursor();
     if (TamskPaint* frame = task->Frame())
         frame->SetStatusText(StatusCoordinateField, QString());
@@ -263,13 +329,14 @@ TamskPaintTask* OpenPictureFile(TamskPaint* frame, const QString& rawPath, bool 
     // and a GIF keeps its palette with the paper in its transparent entry.
     QApplication::setOverrideCursor(Qt::WaitCursor);
     bool memoryError = false;
-    ImageBuffer picture = ReadImageFileForEditing(path, Config.DefaultPaperColour, &memoryError);
+    PictureFileFacts facts;
+    ImageBuffer picture = ReadImageFileForEditing(path, Config.DefaultPaperColour, &memoryError, &facts);
     QApplication::restoreOverrideCursor();
     if (!picture) {
         ShowReadError(frame, path, memoryError);
         return nullptr;
     }
-    return ShowOpenedPicture(frame, path, std::move(picture), addToRecent);
+    return ShowOpenedPicture(frame, path, std::move(picture), facts, addToRecent);
 }
 
 TamskPaintTask* OpenPictureFileLater(TamskPaint* frame, const QString& rawPath, bool addToRecent)
@@ -285,13 +352,14 @@ TamskPaintTask* OpenPictureFileLater(TamskPaint* frame, const QString& rawPath, 
     struct Result {
         ImageBuffer picture;
         bool memoryError = false;
+        PictureFileFacts facts;
     };
     auto result = std::make_shared<Result>();
     const std::uint32_t paper = Config.DefaultPaperColour;
     const CodecSettings settings = CodecSettingsFromConfig();
     // Editing works on 24 bits at most, as for a small picture.
     LongWork::Job job = [result, path, paper, settings](WorkProgress&) {
-        result->picture = ReadImageFileForEditing(path, paper, settings, &result->memoryError);
+        result->picture = ReadImageFileForEditing(path, paper, settings, &result->memoryError, &result->facts);
     };
     QPointer<TamskPaint> guard(frame);
     LongWork::Start(frame, nullptr, QStringLiteral("Opening %1").arg(QFileInfo(path).fileName()), job,
@@ -302,7 +370,7 @@ TamskPaintTask* OpenPictureFileLater(TamskPaint* frame, const QString& rawPath, 
                         if (!result->picture)
                             ShowReadError(guard, path, result->memoryError);
                         else
-                            ShowOpenedPicture(guard, path, std::move(result->picture), addToRecent);
+                            ShowOpenedPicture(guard, path, std::move(result->picture), result->facts, addToRecent);
                     });
     return nullptr;
 }

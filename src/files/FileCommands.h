@@ -5,6 +5,8 @@
 #include <QString>
 #include <functional>
 
+struct CodecSettings;
+
 class TamskPaint;
 class TamskPaintTask;
 
@@ -25,8 +27,9 @@ bool SaveTaskDocument(TamskPaintTask* task, bool askName);
 // The same for the Save commands: a big picture's write runs on a worker and ends later
 // (true when it started); the document takes no edits until then.
 bool SaveTaskDocumentLater(TamskPaintTask* task, bool askName);
-// Writes the document to its file with a backup of the old one: 1 on success.
-int SaveDocument(TamskPaintTask* task);
+// Writes the document to its file with a backup of the old one, with the writer's
+// settings given: 1 on success.
+int SaveDocument(TamskPaintTask* task, const CodecSettings& settings);
 
 // The Save As dialog: the chosen path or empty on Cancel. Replaceable for tests.
 extern std::function<QString(TamskPaintTask*)> AskSaveAsPathHandler;

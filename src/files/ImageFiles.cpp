@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -126,6 +127,34 @@ ImageBuffer ReadImageFileInformation(const QString& path)
     return CodecTable[std::size_t(index)].information(QFile::encodeName(path).constData(), "");
 }
 
+bool ReadJpegWriterEstimate(const QString& path, int* quality, int* subsample)
+{
+    if (CodecForPath(path) != CodecJpg)
+        return false;
+    const ImageBuffer block = ReadImageFileInformation(path);
+    JpegWriterEstimate estimate{};
+    if (!block || block.Size() < 40 + sizeof estimate)
+        return false;
+    std::memcpy(&estimate, block.Data() + 40, sizeof estimate);
+    if (std::memcmp(estimate.tag, JpegWriterEstimateTag, sizeof estimate.tag) != 0)
+        return false;
+    if (quality)
+        *quality = estimate.quality >= 1 && estimate.quality <= 100 ? estimate.quality : 0;
+    if (subsample)
+        *subsample = estimate.subsample >= 0 && estimate.subsample <= 3 ? estimate.subsample : -1;
+    return true;
+}
+
+QString JpegSubsampleText(std::uint32_t subsample)
+{
+    switch (subsample) {
+    case 0: return QStringLiteral("4:4:4");
+    case 1: return QStringLiteral("4:2:2");
+    case 3: return QStringLiteral("4:2:0");
+    default: return QStringLiteral("4:1:1");
+    }
+}
+
 QString ReadOptionsFor(const QString& path, const CodecSettings& settings)
 {
     return settings.exifOrientation && ExtensionIs(path, "jpg") ? QStringLiteral("/X") : QString();
@@ -141,15 +170,35 @@ QString WriteOptionsFor(const QString& path, const CodecSettings& settings)
     return {};
 }
 
-bool FormatKeepsAlpha(const QString& pathOrExtension)
+namespace {
+
+// The extension of a path, or the text itself when it is an extension ("png", ".png").
+QString ExtensionOf(const QString& pathOrExtension)
 {
     QString extension = PathExtension(pathOrExtension);
     if (extension.isEmpty() && !pathOrExtension.contains(QLatin1Char('.')) && !pathOrExtension.contains(QLatin1Char('/')))
         extension = pathOrExtension;
-    for (const char* kept : {"bmp", "png", "tga", "webp"})
-        if (extension.compare(QLatin1String(kept), Qt::CaseInsensitive) == 0)
+    return extension;
+}
+
+bool ExtensionAmong(const QString& extension, std::initializer_list<const char*> extensions)
+{
+    for (const char* e : extensions)
+        if (extension.compare(QLatin1String(e), Qt::CaseInsensitive) == 0)
             return true;
     return false;
+}
+
+} // namespace
+
+bool FormatKeepsAlpha(const QString& pathOrExtension)
+{
+    return ExtensionAmong(ExtensionOf(pathOrExtension), {"bmp", "png", "tga", "webp"});
+}
+
+bool FormatKeepsTransparency(const QString& pathOrExtension)
+{
+    return ExtensionAmong(ExtensionOf(pathOrExtension), {"bmp", "png", "tga", "webp", "gif"});
 }
 
 QStringList FileDialogFilters()

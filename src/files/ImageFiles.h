@@ -2,6 +2,7 @@
 // extension of the file name, and the only way files become pictures and back.
 #pragma once
 
+#include "files/PictureFileFacts.h"
 #include "image/ImageBuffer.h"
 #include "platform/CodecModule.h"
 
@@ -48,11 +49,14 @@ QString WriteErrorMessage();
 bool MayReplacePictureFile(const QString& path);
 // The information block (the 40-byte header: width, height, bits) of a file, or none.
 ImageBuffer ReadImageFileInformation(const QString& path);
+// The quality and subsampling a JPEG file was most likely written with, estimated
+// from its tables; false for a file that is not a readable JPEG.
+bool ReadJpegWriterEstimate(const QString& path, int* quality, int* subsample);
 
 // The writer and reader settings that become option text.
 struct CodecSettings {
     std::uint32_t jpegQuality = 75;    // JPEGQualityFactor
-    std::uint32_t jpegSubsample = 2;   // JPEGSubsample: 0 4:4:4, 1 4:2:2, 2 4:1:1
+    std::uint32_t jpegSubsample = 2;   // JPEGSubsample: 0 4:4:4, 1 4:2:2, 2 4:1:1 (3 4:2:0 keeps a file's)
     std::uint32_t webpQuality = 75;    // WebPQualityFactor
     bool webpLossless = false;         // WebPLossless
     bool exifOrientation = true;       // ImageJpegExifOrientation
@@ -61,6 +65,8 @@ struct CodecSettings {
 QString ReadOptionsFor(const QString& path, const CodecSettings& settings);
 // "/Q:%u/S:%u" for .jpg, "/Q:%u" and "/L" when lossless for .webp, else empty.
 QString WriteOptionsFor(const QString& path, const CodecSettings& settings);
+// "4:4:4", "4:2:2", "4:1:1" or "4:2:0" for a "/S:" value.
+QString JpegSubsampleText(std::uint32_t subsample);
 
 // The settings as the configuration holds them now.
 CodecSettings CodecSettingsFromConfig();
@@ -75,13 +81,17 @@ QString PaperOption(std::uint32_t paper);
 // a GIF's transparent colour becomes the paper colour in its palette, any other
 // alpha is flattened over the paper, so the result has 24 bits or fewer. None when
 // the file cannot be read; *memoryError tells a picture read but not flattened.
-ImageBuffer ReadImageFileForEditing(const QString& path, std::uint32_t paper, bool* memoryError = nullptr);
+// *facts, when asked for, tells of transparent pixels and a JPEG's quality.
+ImageBuffer ReadImageFileForEditing(const QString& path, std::uint32_t paper, bool* memoryError = nullptr,
+                                    PictureFileFacts* facts = nullptr);
 // The same with the given settings, for a worker that does not read the configuration.
 ImageBuffer ReadImageFileForEditing(const QString& path, std::uint32_t paper, const CodecSettings& settings,
-                                    bool* memoryError = nullptr);
+                                    bool* memoryError = nullptr, PictureFileFacts* facts = nullptr);
 
 // True when the extension ("png", ".png") or the path's extension is bmp, png, tga or webp.
 bool FormatKeepsAlpha(const QString& pathOrExtension);
+// The same, and gif: the formats whose files can have transparent parts.
+bool FormatKeepsTransparency(const QString& pathOrExtension);
 
 // The Open and Save dialogs' file types; the filter index is 1-based over them.
 struct FileType {

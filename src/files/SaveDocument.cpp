@@ -48,6 +48,13 @@ bool IsUntitledName(const QString& path)
 int SaveDocumentFile(const QString& path, const ImageBuffer& picture, bool createBackups,
                      const std::function<bool()>& proceedWithoutBackup)
 {
+    return SaveDocumentFile(path, picture, WriteOptionsFor(path, CodecSettingsFromConfig()), createBackups,
+                            proceedWithoutBackup);
+}
+
+int SaveDocumentFile(const QString& path, const ImageBuffer& picture, const QString& options, bool createBackups,
+                     const std::function<bool()>& proceedWithoutBackup)
+{
     ClearLastWriteError();
     if (path.isEmpty() || !picture)
         return 0;
@@ -59,7 +66,7 @@ int SaveDocumentFile(const QString& path, const ImageBuffer& picture, bool creat
             return 0;
     }
     // The codec writers replace the file by rename once the new one is complete.
-    return WriteImageFile(path, picture) ? 1 : 0;
+    return WriteImageFile(path, picture, options) ? 1 : 0;
 }
 
 SaveOutcome SaveDocumentFileCancellable(const QString& path, const ImageBuffer& picture, const QString& options,

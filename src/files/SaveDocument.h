@@ -18,6 +18,9 @@ bool IsUntitledName(const QString& path);
 // leaves the old file and its backup as they were. Returns 1 on success, 0 otherwise.
 int SaveDocumentFile(const QString& path, const ImageBuffer& picture, bool createBackups,
                      const std::function<bool()>& proceedWithoutBackup);
+// The same with the writer's options given (WriteOptionsFor).
+int SaveDocumentFile(const QString& path, const ImageBuffer& picture, const QString& options, bool createBackups,
+                     const std::function<bool()>& proceedWithoutBackup);
 
 class WorkProgress;
 

@@ -15,6 +15,7 @@
 
 // Returns a block that begins with the 40-byte picture header (width, height,
 // bits per pixel of the picture the read entry point would return), or none.
+// codec_jpg's block goes on past the header with a JpegWriterEstimate.
 using CodecInfoEntry = ImageBuffer (*)(const char* path, const char* options);
 // Returns a complete picture (1, 4, 8, 24 or 32 bits, rows bottom-up, palette
 // for 8 bits or fewer, alpha in the fourth byte of 32-bit pixels), or none.
@@ -22,6 +23,16 @@ using CodecReadEntry = ImageBuffer (*)(const char* path, const char* options);
 // Writes any picture the program makes; non-zero on success. A failed write
 // leaves the file that was there before untouched.
 using CodecWriteEntry = std::uint16_t (*)(const char* path, const char* options, const ImageBuffer& picture);
+
+// How a JPEG file was most likely written, in the writer's own terms, so that saving
+// over the file can keep its quality: it follows the 40-byte header of the block that
+// JPGGetImageInfo returns. Callers that know nothing of it read the header only.
+struct JpegWriterEstimate {
+    char tag[4];              // "JQSS"
+    std::int32_t quality;     // 1..100 ("/Q:"); 0 when the file gives nothing to judge by
+    std::int32_t subsample;   // "/S:" (0 4:4:4, 1 4:2:2, 2 4:1:1, 3 4:2:0); -1 for a grey file
+};
+inline constexpr char JpegWriterEstimateTag[4] = {'J', 'Q', 'S', 'S'};
 
 ImageBuffer JPGGetImageInfo(const char* path, const char* options);
 ImageBuffer JPGReadImage(const char* path, const char* options);

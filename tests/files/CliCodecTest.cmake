@@ -57,6 +57,24 @@ if(NOT low LESS high OR NOT viaset EQUAL high)
   message(FATAL_ERROR "JPEG sizes: /Q:10 ${low}, /Q:95 ${high}, --set 95 ${viaset}")
 endif()
 
+# jpeg-quality: how a JPEG was written, as /Q: and /S: values. Convert over the same
+# file writes with the configuration's settings, not the file's.
+function(expect_jpeg_quality file expected)
+  execute_process(COMMAND ${CLI} jpeg-quality ${file} OUTPUT_VARIABLE out RESULT_VARIABLE rc ERROR_QUIET)
+  string(STRIP "${out}" out)
+  if(NOT rc EQUAL 0 OR NOT out STREQUAL expected)
+    message(FATAL_ERROR "jpeg-quality ${file}: '${out}' (exit ${rc}), expected '${expected}'")
+  endif()
+endfunction()
+expect_jpeg_quality(${WORK}/q10.jpg "10 0")
+expect_jpeg_quality(${WORK}/set95.jpg "95 0")
+convert(${WORK}/set95.jpg ${WORK}/set95.jpg)
+expect_jpeg_quality(${WORK}/set95.jpg "75 2")
+execute_process(COMMAND ${CLI} jpeg-quality ${FIXTURES}/png/rgb.png RESULT_VARIABLE rc ERROR_QUIET OUTPUT_QUIET)
+if(NOT rc EQUAL 2)
+  message(FATAL_ERROR "jpeg-quality of a PNG: exit ${rc}")
+endif()
+
 # Failures: the program's message and a non-zero exit.
 execute_process(COMMAND ${CLI} info ${WORK}/missing.png RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_QUIET)
 if(rc EQUAL 0 OR NOT err MATCHES "Error reading file")

@@ -6,7 +6,12 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 #include <webp/encode.h>
 #include <webp/mux.h>
 
@@ -134,6 +139,101 @@ TEST(CodecRoundTrip, JpegQualityAndSubsampling)
     MaxDifference(picture, ReadImageFile(dir.filePath("low.jpg"), ""), false, &low);
     MaxDifference(picture, ReadImageFile(dir.filePath("high.jpg"), ""), false, &high);
     EXPECT_LT(high, low);
+}
+
+namespace {
+
+// A JPEG written by libjpeg itself; setUp adjusts the defaults.
+QByteArray LibjpegFile(bool grey, const std::function<void(jpeg_compress_struct&)>& setUp)
+{
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &out, &size);
+    cinfo.image_width = 40;
+    cinfo.image_height = 24;
+    cinfo.input_components = grey ? 1 : 3;
+    cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    setUp(cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<JSAMPLE> row(std::size_t(40) * 3);
+    for (int y = 0; y < 24; ++y) {
+        for (std::size_t i = 0; i < row.size(); ++i)
+            row[i] = JSAMPLE((i * 7 + std::size_t(y) * 13) & 255);
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(size));
+    jpeg_destroy_compress(&cinfo);
+    std::free(out);
+    return bytes;
+}
+
+void Sampling(jpeg_compress_struct& cinfo, int h, int v)
+{
+    cinfo.comp_info[0].h_samp_factor = h;
+    cinfo.comp_info[0].v_samp_factor = v;
+}
+
+} // namespace
+
+// Saving over a JPEG keeps its quality: what a file was written with reads back.
+TEST(CodecRoundTrip, JpegWriterEstimateReadsBackQualityAndSubsampling)
+{
+    QTemporaryDir dir;
+    const ImageBuffer colour = MakeSample(Sample::TrueColour, 24, 16);
+    const QString path = dir.filePath("q.jpg");
+    // Every quality the writer takes, the four subsamplings in turn.
+    for (int q = 1; q <= 100; ++q) {
+        const int s = q % 4;
+        ASSERT_EQ(WriteImageFile(path, colour, QString("/Q:%1/S:%2").arg(q).arg(s)), 1);
+        int quality = 0, subsample = -1;
+        ASSERT_TRUE(ReadJpegWriterEstimate(path, &quality, &subsample)) << q;
+        EXPECT_EQ(quality, q);
+        EXPECT_EQ(subsample, s) << q;
+    }
+
+    const struct {
+        const char* what;
+        bool grey;
+        std::function<void(jpeg_compress_struct&)> setUp;
+        int quality, subsample;
+    } cases[] = {
+        {"libjpeg's own 4:2:0", false, [](jpeg_compress_struct& c) { jpeg_set_quality(&c, 92, TRUE); }, 92, 3},
+        {"tables past the baseline cap", false, [](jpeg_compress_struct& c) { jpeg_set_quality(&c, 10, FALSE); }, 10, 3},
+        {"grey", true, [](jpeg_compress_struct& c) { jpeg_set_quality(&c, 50, TRUE); }, 50, -1},
+        {"4:4:0 keeps its full width", false,
+         [](jpeg_compress_struct& c) { jpeg_set_quality(&c, 75, TRUE); Sampling(c, 1, 2); }, 75, 0},
+        {"4 x 2 keeps its full height", false,
+         [](jpeg_compress_struct& c) { jpeg_set_quality(&c, 75, TRUE); Sampling(c, 4, 2); }, 75, 2},
+        {"3 x 1 keeps two in three across", false,
+         [](jpeg_compress_struct& c) { jpeg_set_quality(&c, 75, TRUE); Sampling(c, 3, 1); }, 75, 1},
+        // Another writer's table, no quality's exactly: the nearest by its sum.
+        {"the standard table doubled and one step more", false,
+         [](jpeg_compress_struct& c) {
+             jpeg_set_quality(&c, 25, TRUE);
+             c.quant_tbl_ptrs[0]->quantval[63] += 1;
+         },
+         25, 3},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(WriteBytes(path, LibjpegFile(c.grey, c.setUp))) << c.what;
+        int quality = 0, subsample = 0;
+        ASSERT_TRUE(ReadJpegWriterEstimate(path, &quality, &subsample)) << c.what;
+        EXPECT_EQ(quality, c.quality) << c.what;
+        EXPECT_EQ(subsample, c.subsample) << c.what;
+    }
+
+    // Only a readable JPEG gives an estimate.
+    ASSERT_TRUE(WriteBytes(path, "not a picture"));
+    EXPECT_FALSE(ReadJpegWriterEstimate(path, nullptr, nullptr));
+    ASSERT_EQ(WriteImageFile(dir.filePath("p.png"), colour, ""), 1);
+    EXPECT_FALSE(ReadJpegWriterEstimate(dir.filePath("p.png"), nullptr, nullptr));
 }
 
 TEST(CodecRoundTrip, WebpLossyOrLossless)
@@ -306,10 +406,26 @@ TEST(CodecRoundTrip, TransparencyOpensOverThePaper)
     for (const char* name : {"a.png", "a.bmp", "a.tga", "a.webp"}) {
         const QString path = dir.filePath(name);
         ASSERT_EQ(WriteImageFile(path, alpha, "/L"), 1) << name;
-        const ImageBuffer opened = ReadImageFileForEditing(path, paper);
+        PictureFileFacts facts;
+        const ImageBuffer opened = ReadImageFileForEditing(path, paper, nullptr, &facts);
         ASSERT_TRUE(opened) << name;
         EXPECT_EQ(ImageDepth(opened.Data()), 24) << name;
         EXPECT_EQ(MaxDifference(flat, opened, false), 0) << name;
+        EXPECT_TRUE(facts.transparency) << name;
+        EXPECT_EQ(facts.path, path);
+    }
+    // Alpha that is opaque everywhere hides nothing.
+    {
+        ImageBuffer opaque = CreateImageBufferNoPalette(5, 4, 32);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 5; ++x)
+                SetImagePixel(opaque.Data(), x, y, 0xFF000000 | std::uint32_t(x * 40 + y));
+        ASSERT_EQ(WriteImageFile(dir.filePath("opaque.png"), opaque, ""), 1);
+        ASSERT_EQ(ImageDepth(ReadImageFile(dir.filePath("opaque.png"), "").Data()), 32);
+        PictureFileFacts facts;
+        facts.transparency = true;
+        ASSERT_TRUE(ReadImageFileForEditing(dir.filePath("opaque.png"), paper, nullptr, &facts));
+        EXPECT_FALSE(facts.transparency);
     }
     EXPECT_EQ(codec::ParseCodecOptions("/X/P:12615744").paper, 0xC08040);
     EXPECT_EQ(codec::ParseCodecOptions("/P:16777216").paper, -1);
@@ -329,8 +445,12 @@ TEST(CodecRoundTrip, TransparencyOpensOverThePaper)
     ASSERT_TRUE(withAlpha);
     ASSERT_EQ(ImageDepth(withAlpha.Data()), 32);
     // Opened, it is the same palette picture with the paper in entry 3.
-    const ImageBuffer opened = ReadImageFileForEditing(dir.filePath("clear.gif"), paper);
+    PictureFileFacts facts;
+    const ImageBuffer opened = ReadImageFileForEditing(dir.filePath("clear.gif"), paper, nullptr, &facts);
     ASSERT_TRUE(opened);
+    EXPECT_TRUE(facts.transparency);
+    ASSERT_TRUE(ReadImageFileForEditing(dir.filePath("plain.gif"), paper, nullptr, &facts));
+    EXPECT_FALSE(facts.transparency);
     ASSERT_EQ(ImageDepth(opened.Data()), 4);
     PaletteTriplets expected{}, got{};
     GetImageBufferInfo(indexed, nullptr, nullptr, nullptr, &expected);

@@ -120,6 +120,14 @@ ImageBuffer Filled(int w, int h, std::uint32_t colour)
     return b;
 }
 
+// Presses a key of the frame's accelerators.
+void Press(TamskPaint& frame, const char* keys)
+{
+    auto* shortcut = frame.findChild<QShortcut*>(QStringLiteral("Accelerator %1").arg(keys));
+    QVERIFY2(shortcut, keys);
+    emit shortcut->activated();
+}
+
 TamskPaintTask* WindowWithPicture(TamskPaint& frame, const QString& path, bool named)
 {
     TamskPaintTask* task = frame.CreateTaskWindow(path);
@@ -377,6 +385,123 @@ private slots:
         QVERIFY(frame.QueueCommandLinePath("\"" + path + "\""));
         QTRY_COMPARE(frame.TaskWindows().size(), 2);
         QCOMPARE(frame.CurrentTask()->Task().fileName, path);
+    }
+
+    void saveOverAJpegKeepsItsQualityAndSubsampling()
+    {
+        TamskPaint frame;
+        Prepare();
+        InstallFileCommands(&frame);
+        frame.show();
+        // What Save As offers and new files get differs from the file's own.
+        Config.JPEGQualityFactor = 75;
+        Config.JPEGSubsample = 2;
+        const QString path = dir.filePath("photo.jpg");
+        QVERIFY(WriteImageFile(path, Filled(40, 24, 0x00336699), "/Q:92/S:3"));
+        const auto estimate = [](const QString& file) {
+            int quality = 0, subsample = -1;
+            return ReadJpegWriterEstimate(file, &quality, &subsample) ? QString("%1 %2").arg(quality).arg(subsample)
+                                                                       : QString();
+        };
+
+        TamskPaintTask* task = OpenPictureFile(&frame, path, false);
+        QVERIFY(task);
+        task->Task().modified = true;
+        Press(frame, "Ctrl+S");
+        QTRY_VERIFY(!task->Task().modified);
+        QCOMPARE(estimate(path), QString("92 3"));
+        QCOMPARE(frame.StatusText(StatusCoordinateField), QString("Saved at JPEG quality 92, 4:2:0"));
+
+        // Save As writes with what it offers; a later Save over that file keeps it.
+        const QString other = dir.filePath("other.jpg");
+        AskSaveAsPathHandler = [other](TamskPaintTask*) { return other; };
+        frame.Command(CmdSaveAs);
+        QCOMPARE(estimate(other), QString("75 2"));
+        QCOMPARE(frame.StatusText(StatusCoordinateField), QString("Saved at JPEG quality 75, 4:1:1"));
+        Config.JPEGQualityFactor = 40;
+        QVERIFY(QFile::remove(other));
+        Press(frame, "Ctrl+S");
+        QTRY_VERIFY(QFile::exists(other));
+        QCOMPARE(estimate(other), QString("75 2"));
+        // Save As over that same file uses what Save As offers.
+        frame.Command(CmdSaveAs);
+        QCOMPARE(estimate(other), QString("40 2"));
+    }
+
+    void saveOverAFileThatHadTransparencyAsksTheFirstTime()
+    {
+        TamskPaint frame;
+        Prepare();
+        InstallFileCommands(&frame);
+        frame.show();
+        ImageBuffer clear = CreateImageBufferNoPalette(6, 4, 32);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 6; ++x)
+                SetImagePixel(clear.Data(), x, y, x == 0 && y == 0 ? 0x00000000 : 0xFF204080);
+        const QString path = dir.filePath("clear.png");
+        QVERIFY(WriteImageFile(path, clear));
+        const auto bytes = [path] {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray original = bytes();
+
+        TamskPaintTask* task = OpenPictureFile(&frame, path, false);
+        QVERIFY(task);
+        QCOMPARE(frame.StatusText(StatusCoordinateField), QString("Transparent areas shown in paper colour"));
+        task->Task().modified = true;
+        int namesAsked = 0;
+        AskSaveAsPathHandler = [&namesAsked](TamskPaintTask*) {
+            ++namesAsked;
+            return QString();
+        };
+        const QString prompt = "This picture had transparent areas. Saving replaces them with the paper colour.";
+
+        // Cancel: nothing is written and nothing else is asked.
+        QStringList texts;
+        AnswerNextMessage(QMessageBox::Cancel, &texts);
+        Press(frame, "Ctrl+S");
+        QCOMPARE(texts, QStringList{prompt});
+        QCOMPARE(bytes(), original);
+        QVERIFY(task->Task().modified);
+        QCOMPARE(namesAsked, 0);
+
+        // Save As...: the Save As dialog (cancelled here).
+        OnNextDialog<QMessageBox>([](QMessageBox* box) {
+            for (QAbstractButton* button : box->buttons())
+                if (button->text() == "Save As...")
+                    button->click();
+        });
+        Press(frame, "Ctrl+S");
+        QCOMPARE(namesAsked, 1);
+        QCOMPARE(bytes(), original);
+
+        // Save: the clear pixel is written in the paper colour.
+        AnswerNextMessage(QMessageBox::Save, &texts);
+        Press(frame, "Ctrl+S");
+        QTRY_VERIFY(!task->Task().modified);
+        QCOMPARE(texts.size(), 2);
+        const ImageBuffer written = ReadImageFile(path);
+        QVERIFY(written);
+        QCOMPARE(PixelOf(written, 0, 0) & 0xFFFFFF, 0xFFFFFF);
+        QCOMPARE(PixelOf(written, 1, 0) & 0xFFFFFF, 0x204080);
+
+        // Only the first save asks.
+        QObject watch;
+        QStringList late;
+        auto* timer = new QTimer(&watch);
+        connect(timer, &QTimer::timeout, [&late] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                late << box->text();
+                box->reject();
+            }
+        });
+        timer->start(10);
+        task->Task().modified = true;
+        Press(frame, "Ctrl+S");
+        QTRY_VERIFY(!task->Task().modified);
+        QVERIFY(late.isEmpty());
+        QCOMPARE(namesAsked, 1);
     }
 
     void recentFilesMenuKeepsTheNewestAndShiftForgets()
