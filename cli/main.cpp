@@ -7,17 +7,16 @@
 // take nearly half the start-up of every command.
 #include "CliCommand.h"
 
+#include "foundation/PrivateLibraries.h"
+
 #include <dlfcn.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 static int RunFullCommandSet(int argc, char** argv)
 {
-    std::error_code error;
-    const std::filesystem::path here = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
-    const std::string path = (here / "vexley-cli-full.so").string();
+    const std::string path = FindPrivateLibrary("vexley-cli-full.so", "VEXLEY_CLI_FULL_MODULE");
     // Local binding: the module keeps its own engine rather than this program's.
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     const auto run = module ? reinterpret_cast<int (*)(int, char**)>(dlsym(module, "VexleyCliFullMain")) : nullptr;

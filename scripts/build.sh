@@ -12,7 +12,10 @@ if command -v ccache >/dev/null 2>&1; then
 fi
 case "$kind" in
   release)
-    cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}"
+    # Built for /usr, where the package installs it; an install elsewhere finds its
+    # libraries relative to the programs.
+    cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+      "${launcher[@]}"
     cmake --build "$root/build/release" -j "$jobs"
     ;;
   asan)

@@ -13,6 +13,7 @@ packages=(
   clang-14 libclang-rt-14-dev llvm-14
   xvfb xauth xdotool xclip imagemagick poppler-utils
   python3-pil python3-numpy bc
+  desktop-file-utils appstream man-db
 )
 
 missing=()

@@ -25,11 +25,13 @@
 #include "tools/ToolSettingsWindow.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
+#include <QUrl>
 #include <cstdlib>
 #include <ctime>
 
@@ -78,11 +80,45 @@ bool ScreenIsSuitable(QSize deviceSize, int colourDepth)
     return colourDepth > 8 && deviceSize.width() >= 800 && deviceSize.height() >= 600;
 }
 
+// The program's command line: --help, --version and the pictures to open.
+void DescribeCommandLine(QCommandLineParser& parser)
+{
+    parser.setApplicationDescription("Vexley, a paint program for raster pictures.");
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument("pictures", "The pictures to open, as paths or file:// addresses.", "[picture...]");
+}
+
+QStringList CommandLinePictures(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    DescribeCommandLine(parser);
+    parser.parse(arguments);
+    QStringList paths;
+    for (const QString& argument : parser.positionalArguments()) {
+        // A file manager hands over addresses for %U; the shell hands over paths.
+        const QUrl url(argument);
+        paths << (url.isLocalFile() ? url.toLocalFile() : argument);
+    }
+    return paths;
+}
+
 int RunVexley(int argc, char** argv)
 {
+    QCoreApplication::setApplicationName("Vexley");
+    QCoreApplication::setApplicationVersion(VEXLEY_VERSION);
+    QCoreApplication::setOrganizationName("Tamsk");
+    {
+        // --help, --version and unknown options print and exit before any window
+        // system is needed, so they answer in a terminal without a display.
+        QCoreApplication core(argc, argv);
+        QCommandLineParser parser;
+        DescribeCommandLine(parser);
+        parser.process(core);
+    }
     QApplication app(argc, argv);
-    app.setApplicationName("Vexley");
-    app.setOrganizationName("Tamsk");
+    // Matches the window to the desktop file (the app id on Wayland).
+    QGuiApplication::setDesktopFileName("vexley");
     app.setWindowIcon(ToolIcon(8));
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 
@@ -102,9 +138,8 @@ int RunVexley(int argc, char** argv)
     SetDefaultFolders();
     frame.UpdateDocumentCommands();
 
-    const QStringList args = app.arguments();
-    if (args.size() >= 2)
-        frame.QueueCommandLinePath(args.mid(1).join(' '));
+    for (const QString& path : CommandLinePictures(app.arguments()))
+        frame.QueueCommandLinePath(path);
 
     frame.show();
     if (Config.StartMaximized)

@@ -571,8 +571,14 @@ bool TamskPaint::QueueCommandLinePath(const QString& argument)
                                              "and was not opened."));
         return false;
     }
-    pendingOpenPath_ = path;
-    QMetaObject::invokeMethod(this, [this] { Command(CmdOpen); }, Qt::QueuedConnection);
+    // Each path waits for its own turn, so several named at once each open.
+    QMetaObject::invokeMethod(
+        this,
+        [this, path] {
+            pendingOpenPath_ = path;
+            Command(CmdOpen);
+        },
+        Qt::QueuedConnection);
     return true;
 }
 

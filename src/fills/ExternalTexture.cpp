@@ -3,6 +3,7 @@
 #include "app/Configuration.h"
 #include "app/Folders.h"
 #include "fills/ExternalTextureEntry.h"
+#include "foundation/PrivateLibraries.h"
 
 #include <QCoreApplication>
 #include <QLibrary>
@@ -12,9 +13,6 @@
 #include <mutex>
 #include <vector>
 
-#ifndef VEXLEY_TEXTURE_LIBRARY_DIR
-#define VEXLEY_TEXTURE_LIBRARY_DIR "/usr/local/lib/vexley"
-#endif
 
 namespace {
 
@@ -41,7 +39,7 @@ LoadedLibrary& Library()
     return loaded;
 }
 
-const char* const LibraryName = "vexleytxtr";
+const char* const LibraryName = "libvexleytxtr.so";
 
 unsigned char* AllocatePicture(void* result, std::int32_t width, std::int32_t height)
 {
@@ -54,15 +52,10 @@ unsigned char* AllocatePicture(void* result, std::int32_t width, std::int32_t he
 
 QStringList ExternalTextureLibraryCandidates()
 {
-    QStringList out;
     // A library put elsewhere (a build tree's, a test's) is named by the environment.
-    const QString named = qEnvironmentVariable("VEXLEY_TEXTURE_LIBRARY");
-    if (!named.isEmpty())
-        out << named;
-    if (QCoreApplication::instance())
-        out << QCoreApplication::applicationDirPath() + "/" + LibraryName
-            << QCoreApplication::applicationDirPath() + "/../lib/vexley/" + LibraryName;
-    out << QString(VEXLEY_TEXTURE_LIBRARY_DIR) + "/" + LibraryName;
+    QStringList out;
+    for (const std::string& path : PrivateLibraryCandidates(LibraryName, "VEXLEY_TEXTURE_LIBRARY"))
+        out << QString::fromStdString(path);
     return out;
 }
 

@@ -9,8 +9,8 @@
 
 class QWidget;
 
-// The files tried in turn: the one VEXLEY_TEXTURE_LIBRARY names, the one beside the
-// executable, then the install folder's.
+// The files tried in turn: the one VEXLEY_TEXTURE_LIBRARY names when it is set, else
+// the one beside the executable, then the installed private library folder's.
 QStringList ExternalTextureLibraryCandidates();
 // Loads the first of the files that holds the entry points, dropping an earlier
 // load. When none does, the missing-library message goes to standard error once.

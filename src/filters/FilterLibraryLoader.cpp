@@ -1,28 +1,13 @@
 #include "filters/FilterLibraryLoader.h"
 
-#include <QCoreApplication>
+#include "foundation/PrivateLibraries.h"
+
 #include <QFileInfo>
 #include <QLibrary>
-#include <QStringList>
 
 namespace {
 
 constexpr const char* LibraryFile = "libvexleyfilters.so";
-
-QStringList Candidates()
-{
-    QStringList paths;
-    const QString named = qEnvironmentVariable("VEXLEY_FILTER_LIBRARY");
-    if (!named.isEmpty())
-        return {named};
-    const QString here = QCoreApplication::applicationDirPath();
-    paths << here + "/" + LibraryFile;
-#ifdef VEXLEY_BUILD_DIR
-    paths << QStringLiteral(VEXLEY_BUILD_DIR) + "/" + LibraryFile;
-#endif
-    paths << here + "/../lib/vexley/" + LibraryFile;
-    return paths;
-}
 
 template <typename T>
 bool Bind(QLibrary& library, const char* name, T& entry, QString& missing)
@@ -42,13 +27,8 @@ struct Loaded {
 Loaded Load()
 {
     Loaded result;
-    QString path;
-    for (const QString& candidate : Candidates())
-        if (QFileInfo::exists(candidate)) {
-            path = candidate;
-            break;
-        }
-    if (path.isEmpty()) {
+    const QString path = QString::fromStdString(FindPrivateLibrary(LibraryFile, "VEXLEY_FILTER_LIBRARY"));
+    if (!QFileInfo(path).isFile()) {
         result.error = QStringLiteral("The filter library %1 was not found.").arg(LibraryFile);
         return result;
     }

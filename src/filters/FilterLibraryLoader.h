@@ -1,6 +1,6 @@
 // Finding and binding the filter library. The program and vexley-cli load it the
-// same way: the first of $VEXLEY_FILTER_LIBRARY, beside the executable, the build
-// tree it was built in, and ../lib/vexley beside the executable.
+// same way: $VEXLEY_FILTER_LIBRARY when set, else beside the executable, else in the
+// installed private library folder.
 #pragma once
 
 #include "platform/FilterLibrary.h"

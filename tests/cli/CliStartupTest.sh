@@ -28,7 +28,8 @@ check "help lists the commands of both halves" \
 
 # Without the module beside it, the commands it carries fail with the loader's reason.
 mkdir alone && cp "$cli" alone/vexley-cli
-check "a missing module is named" fails_with 1 "vexley-cli-full.so" alone/vexley-cli text small.bmp t.bmp
+check "a missing module is named" \
+    fails_with 1 "vexley-cli-full.so" env VEXLEY_CLI_FULL_MODULE="$home/vexley-cli-full.so" alone/vexley-cli text small.bmp t.bmp
 check "the executable's own commands need no module" exits 0 alone/vexley-cli convert small.bmp alone.bmp
 
 finish

@@ -36,8 +36,10 @@ for xy in "10 5" "17 9" "29 24"; do
 done
 check "outside the shape untouched" test "$(pixel shaped.bmp 5 5)" = "ffffff"
 
-# Without the library: cgi fails with the message, fill type 4 falls back to solid.
+# Without the library (none beside the program, and the one named missing, so an
+# installed copy is not found either): cgi fails with the message, fill type 4 falls back to solid.
 mkdir alone && cp "$cli" alone/vexley-cli && cp "$(dirname "$cli")/vexley-cli-full.so" alone/
+export VEXLEY_TEXTURE_LIBRARY="$home/none.so"
 err="$(alone/vexley-cli cgi y.bmp --width 8 --height 8 2>&1 >/dev/null)"; rc=$?
 check "cgi without the library fails" test $rc -eq 1
 check "and says why" grep -qF "CGI texture library could not be loaded" <<<"$err"
