@@ -108,8 +108,10 @@ void OpenDuplicate(TamskPaintTask* task, ImageBuffer result)
         return;
     }
     AttachPicture(copy->Task(), std::move(result));
+    copy->Task().madeHere = true;
     copy->SizeTaskWindowToPicture();
     copy->UpdateScrollBars();
+    copy->NotifyStateChanged();
     frame->UpdateDocumentCommands();
 }
 
