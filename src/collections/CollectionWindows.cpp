@@ -399,6 +399,7 @@ struct CachedFavorite {
     QDateTime changed;
     std::uint32_t matt = 0;
     QImage thumbnail;
+    bool made = false;  // false while the worker reads it, or when its window went first
 };
 std::map<QString, CachedFavorite> favoriteThumbnails;
 
@@ -406,7 +407,7 @@ std::map<QString, CachedFavorite> favoriteThumbnails;
 const CachedFavorite* FreshFavorite(const QString& path)
 {
     const auto it = favoriteThumbnails.find(path);
-    if (it == favoriteThumbnails.end() || it->second.changed != QFileInfo(path).lastModified() ||
+    if (it == favoriteThumbnails.end() || !it->second.made || it->second.changed != QFileInfo(path).lastModified() ||
         it->second.matt != Config.ScrapbookThumbnailMatt)
         return nullptr;
     return &it->second;
@@ -500,6 +501,7 @@ FavoritesWindow::FavoritesWindow(QWidget* parent, FavoritesStore& store) : QDial
         if (it == favoriteThumbnails.end() || images.size() != 1)
             return;
         it->second.thumbnail = images.front();
+        it->second.made = true;
         for (int i = 0; i < list_->count(); ++i) {
             QListWidgetItem* item = list_->item(i);
             if (item->data(PathRole).toString() == path)

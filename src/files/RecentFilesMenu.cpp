@@ -127,7 +127,9 @@ void FillThumbnails(QMenu* menu)
             continue;
         const QDateTime changed = QFileInfo(path).lastModified();
         CachedThumbnail& cached = thumbnails[path];
-        if (cached.size != size || cached.changed != changed) {
+        // Asked again when the file changed, or when the menu that asked went first.
+        if (cached.size != size || cached.changed != changed ||
+            (!cached.request.isEmpty() && !MenuLoader(menu)->Pending(cached.request))) {
             cached.changed = changed;
             cached.size = size;
             cached.icon = QIcon();
