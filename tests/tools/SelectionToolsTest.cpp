@@ -100,6 +100,18 @@ private slots:
         frame->Command(CmdUndo);
         QCOMPARE(At(12, 12), Red);
         QCOMPARE(At(32, 12), White);
+        QCoreApplication::processEvents();
+        QVERIFY(!task->Task().modified);
+
+        // Undo while a moved fragment floats commits it, then takes the level back: the
+        // commit's modified message must not mark the restored picture changed again.
+        box->Command(ToolRectSelect);
+        Drag(Client(), Client(), {{10, 10}, {20, 20}});
+        Drag(Overlay(), Client(), {{15, 15}, {35, 15}});
+        frame->Command(CmdUndo);
+        QCoreApplication::processEvents();
+        QCOMPARE(At(12, 12), Red);
+        QVERIFY(!task->Task().modified);
     }
 
     void aSelectionChangesTheDocumentOnlyWhenItsCommitWould()
@@ -132,6 +144,21 @@ private slots:
         box->Command(ToolPen);
         QVERIFY(task->Task().modified);
         QVERIFY(SamePicture(task->Task().picture, shown));
+    }
+
+    void duplicateCopiesThePictureAsShownAndLeavesTheSelectionFloating()
+    {
+        box->Command(ToolRectSelect);
+        Drag(Client(), Client(), {{10, 10}, {20, 20}});
+        Drag(Overlay(), Client(), {{15, 15}, {35, 15}});
+        const ImageBuffer shown = VisiblePicture(task->Task());
+        frame->Command(CmdDuplicate);
+        QCOMPARE(frame->TaskWindows().size(), 2);
+        TamskPaintTask* copy = frame->TaskWindows().front() == task ? frame->TaskWindows().back()
+                                                                     : frame->TaskWindows().front();
+        QVERIFY(SamePicture(copy->Task().picture, shown));
+        QCOMPARE(GetImagePixel(copy->Task().picture.Data(), 32, 12), std::int64_t(Red));
+        QVERIFY(FloatingFragment(task));
     }
 
     void clearingAnUnmovedSelectionModifiesTheDocument()
