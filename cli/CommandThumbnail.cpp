@@ -29,7 +29,8 @@ int Thumbnail(const CliArgs& args)
     std::uint32_t matt = Config.ScrapbookThumbnailMatt;
     if (args.HasOption("matt") && !ParseColour(args.Option("matt"), &matt))
         return CliBadUsage(kUsage);
-    const ImageBuffer picture = ReadImageFile(p[0]);
+    // A JPEG is decoded at the smallest reduction that still covers the thumbnail.
+    const ImageBuffer picture = ReadImageFileForThumbnail(p[0], ThumbnailSide, CodecSettingsFromConfig());
     if (!picture)
         return CliFail(LoadString(StrErrorReadingFile));
     const QByteArray bytes = ThumbnailFileBytes(ThumbnailPicture(picture, matt));

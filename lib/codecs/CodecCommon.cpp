@@ -90,6 +90,8 @@ CodecOptions ParseCodecOptions(const char* text)
             options.quality = number();
         else if (key == 'S')
             options.subsample = number();
+        else if (key == 'T')
+            options.thumbnail = number();
         else if (key == 'P' && item.size() >= 3 && item[1] == ':' && std::isdigit(static_cast<unsigned char>(item[2]))) {
             const unsigned long long v = std::strtoull(item.c_str() + 2, nullptr, 10);
             options.paper = v > 0xFFFFFF ? -1 : std::int64_t(v);

@@ -13,7 +13,7 @@
 
 namespace codec {
 
-// The options a module may receive ("/X", "/Q:%u", "/S:%u", "/L", "/P:%u").
+// The options a module may receive ("/X", "/Q:%u", "/S:%u", "/L", "/P:%u", "/T:%u").
 struct CodecOptions {
     bool exifOrientation = false;  // "/X"
     int quality = -1;              // "/Q:n", -1 when absent
@@ -22,6 +22,9 @@ struct CodecOptions {
     // "/P:n", a colour 0x00BBGGRR in decimal: a palette picture's transparent
     // colour takes it, so the picture keeps its palette; -1 when absent.
     std::int64_t paper = -1;
+    // "/T:n": the picture is for a thumbnail of n pixels; a reader that can decode at a
+    // reduced scale (JPEG) may give any picture whose longer side is still n or more.
+    int thumbnail = -1;
 };
 CodecOptions ParseCodecOptions(const char* text);
 

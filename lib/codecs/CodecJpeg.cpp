@@ -154,6 +154,7 @@ ImageBuffer WithWriterEstimate(const ImageBuffer& header, j_decompress_ptr cinfo
 struct JpegDecodeState {
     bool headerOnly = false;
     bool exif = false;
+    int thumbnail = -1;
     int orientation = 1;
     std::size_t inputBytes = 0;
     ImageBuffer out;
@@ -181,6 +182,18 @@ bool RunDecode(const std::uint8_t* data, std::size_t size, JpegDecodeState* st)
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     const bool grey = cinfo.jpeg_color_space == JCS_GRAYSCALE;
     cinfo.out_color_space = grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_EXT_BGR;
+    // For a thumbnail the decoder's own reduction (1/2, 1/4 or 1/8, in the inverse DCT)
+    // is many times faster than decoding the whole picture and shrinking it.
+    if (st->thumbnail > 0 && !st->headerOnly) {
+        const JDIMENSION longer = std::max(cinfo.image_width, cinfo.image_height);
+        for (unsigned denominator : {8u, 4u, 2u}) {
+            if ((longer + denominator - 1) / denominator >= JDIMENSION(st->thumbnail)) {
+                cinfo.scale_num = 1;
+                cinfo.scale_denom = denominator;
+                break;
+            }
+        }
+    }
     jpeg_calc_output_dimensions(&cinfo);
     const int outDepth = grey ? 8 : 24;
     // Every 8 x 8 block costs at least a bit in its first scan.
@@ -392,6 +405,7 @@ ImageBuffer DecodeJpeg(const std::uint8_t* data, std::size_t size, const CodecOp
     JpegDecodeState state;
     state.headerOnly = headerOnly;
     state.exif = options.exifOrientation;
+    state.thumbnail = options.thumbnail;
     state.inputBytes = size;
     if (!RunDecode(data, size, &state))
         return {};

@@ -555,8 +555,10 @@ void TamskPaint::OpenPictureAsDocument(const ImageBuffer& picture)
     TaskData& t = task->Task();
     t.paperColour = 0xFFFFFF;
     AttachPicture(t, std::move(copy));
+    t.madeHere = true;
     task->SizeTaskWindowToPicture();
     task->UpdateScrollBars();
+    task->NotifyStateChanged();
     UpdateDocumentCommands();
 }
 

@@ -11,6 +11,7 @@
 #include "document/TaskWindow.h"
 #include "exchange/Clipboard.h"
 #include "files/ImageFiles.h"
+#include "files/ThumbnailLoader.h"
 #include "tools/Selection.h"
 #include "tools/SelectionTools.h"
 #include "tools/ToolBox.h"
@@ -18,6 +19,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -32,11 +34,14 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include <map>
+
 namespace {
 
 constexpr int PinCommandFirst = 700;
 constexpr int NameRole = Qt::UserRole;
 constexpr int PathRole = Qt::UserRole + 1;
+constexpr int PinRole = Qt::UserRole + 2;
 
 bool AskYesNo(QWidget* owner, const QString& text)
 {
@@ -388,13 +393,32 @@ QString FavoritesWindow::PinName(int pin)
 
 namespace {
 
-QPixmap PinnedThumbnail(const QString& path, int pin)
+// Thumbnails of pinned files already made, by path, with what they were made from; an
+// empty image for a file that could not be read.
+struct CachedFavorite {
+    QDateTime changed;
+    std::uint32_t matt = 0;
+    QImage thumbnail;
+    bool made = false;  // false while the worker reads it, or when its window went first
+};
+std::map<QString, CachedFavorite> favoriteThumbnails;
+
+// The cached thumbnail of a file when it still shows the file as it is now.
+const CachedFavorite* FreshFavorite(const QString& path)
 {
-    const ImageBuffer picture = ReadImageFile(path);
-    const ImageBuffer thumbnail = picture ? ThumbnailPicture(picture, Config.ScrapbookThumbnailMatt) : ImageBuffer();
-    QImage image = thumbnail ? ImageBufferToQImage(thumbnail).convertToFormat(QImage::Format_RGB32)
-                             : QImage(ThumbnailSide, ThumbnailSide, QImage::Format_RGB32);
-    if (!thumbnail)
+    const auto it = favoriteThumbnails.find(path);
+    if (it == favoriteThumbnails.end() || !it->second.made || it->second.changed != QFileInfo(path).lastModified() ||
+        it->second.matt != Config.ScrapbookThumbnailMatt)
+        return nullptr;
+    return &it->second;
+}
+
+// The thumbnail with its pin; the matt alone while the picture is being read or cannot be.
+QPixmap PinnedThumbnail(const QImage& thumbnail, int pin)
+{
+    QImage image = !thumbnail.isNull() ? thumbnail.convertToFormat(QImage::Format_RGB32)
+                                       : QImage(ThumbnailSide, ThumbnailSide, QImage::Format_RGB32);
+    if (thumbnail.isNull())
         image.fill(QColor(Config.ScrapbookThumbnailMatt & 0xFF, (Config.ScrapbookThumbnailMatt >> 8) & 0xFF,
                           (Config.ScrapbookThumbnailMatt >> 16) & 0xFF));
     QPainter painter(&image);
@@ -469,6 +493,21 @@ FavoritesWindow::FavoritesWindow(QWidget* parent, FavoritesStore& store) : QDial
         OpenSelected();
     });
     RestoreSize(this, Config.FavoritesDialogWide, Config.FavoritesDialogDeep, QSize(640, 480));
+    // Pictures of any size are read on a worker; the window is usable meanwhile.
+    auto* loader = new ThumbnailLoader(this);
+    loader->setObjectName("FavoriteThumbnails");
+    connect(loader, &ThumbnailLoader::Ready, this, [this](const QString& path, const QList<QImage>& images) {
+        const auto it = favoriteThumbnails.find(path);
+        if (it == favoriteThumbnails.end() || images.size() != 1)
+            return;
+        it->second.thumbnail = images.front();
+        it->second.made = true;
+        for (int i = 0; i < list_->count(); ++i) {
+            QListWidgetItem* item = list_->item(i);
+            if (item->data(PathRole).toString() == path)
+                item->setIcon(QIcon(PinnedThumbnail(it->second.thumbnail, item->data(PinRole).toInt())));
+        }
+    });
     Refill();
 }
 
@@ -490,10 +529,29 @@ void FavoritesWindow::Refill()
     for (const FavoriteEntry& entry : store_.entries) {
         if (entry.path.isEmpty())
             continue;
-        auto* item = new QListWidgetItem(QIcon(PinnedThumbnail(entry.path, entry.pin)), QFileInfo(entry.path).fileName(), list_);
+        const CachedFavorite* cached = FreshFavorite(entry.path);
+        auto* item = new QListWidgetItem(QIcon(PinnedThumbnail(cached ? cached->thumbnail : QImage(), entry.pin)),
+                                         QFileInfo(entry.path).fileName(), list_);
         item->setData(PathRole, entry.path);
+        item->setData(PinRole, entry.pin);
         item->setToolTip(entry.path);
+        if (!cached)
+            RequestThumbnail(entry.path);
     }
+}
+
+void FavoritesWindow::RequestThumbnail(const QString& path)
+{
+    auto* loader = findChild<ThumbnailLoader*>("FavoriteThumbnails");
+    if (!loader || loader->Pending(path))
+        return;
+    const std::uint32_t matt = Config.ScrapbookThumbnailMatt;
+    favoriteThumbnails[path] = CachedFavorite{QFileInfo(path).lastModified(), matt, QImage()};
+    loader->Request(path, [path, matt, settings = CodecSettingsFromConfig()] {
+        const ImageBuffer picture = ReadImageFileForThumbnail(path, ThumbnailSide, settings);
+        const ImageBuffer thumbnail = picture ? ThumbnailPicture(picture, matt) : ImageBuffer();
+        return QList<QImage>{thumbnail ? ImageBufferToQImage(thumbnail) : QImage()};
+    });
 }
 
 void FavoritesWindow::ShowContextMenu(const QPoint& at)
@@ -528,7 +586,11 @@ void FavoritesWindow::PinColourCommand(int id, QListWidgetItem* item, Qt::Keyboa
     const QString path = item->data(PathRole).toString();
     if (!FavoritesOperation(store_, path, FavSetPin, pin))
         return;
-    item->setIcon(QIcon(PinnedThumbnail(path, pin)));
+    item->setData(PinRole, pin);
+    const CachedFavorite* cached = FreshFavorite(path);
+    item->setIcon(QIcon(PinnedThumbnail(cached ? cached->thumbnail : QImage(), pin)));
+    if (!cached)
+        RequestThumbnail(path);
 }
 
 void FavoritesWindow::OpenSelected()

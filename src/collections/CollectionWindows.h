@@ -84,6 +84,8 @@ protected:
 private:
     void ShowContextMenu(const QPoint& at);
     void FillGalleryList();
+    // Reads the thumbnail of a pinned file on the worker; the items show it when it comes.
+    void RequestThumbnail(const QString& path);
     bool SaveSession();
 
     FavoritesStore& store_;

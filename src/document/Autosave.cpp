@@ -6,6 +6,7 @@
 #include "app/StringTable.h"
 #include "document/RecoveryDialog.h"
 #include "document/TaskWindow.h"
+#include "document/VisiblePicture.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -98,9 +99,10 @@ AutosaveService::Document& AutosaveService::Watch(TamskPaintTask* task)
             WriteCopy(it->second);
     });
     connect(task, &TamskPaintTask::StateChanged, this, [this, id] { StateChanged(id); });
+    connect(task, &TamskPaintTask::UncommittedWorkEdited, this, [this, id] { StateChanged(id); });
     connect(task, &QObject::destroyed, this, [this, id] { Forget(id); });
-    // Duplicates and conversions arrive modified without a word.
-    if (task->Task().modified)
+    // Duplicates, conversions and pasted pictures arrive without a word.
+    if (NeedsRecoveryCopy(task->Task()))
         StateChanged(id);
     return doc;
 }
@@ -112,14 +114,15 @@ void AutosaveService::StateChanged(const QString& id)
         return;
     Document& doc = it->second;
     Reschedule();
-    if (doc.task->Task().modified) {
+    if (NeedsRecoveryCopy(doc.task->Task())) {
         doc.dirty = true;
         // Each edit of a burst puts the copy off again.
         if (Enabled())
             doc.quiet->start(quietDelay_);
         return;
     }
-    // Saved, or undone back to what the file holds: nothing left to lose.
+    // Saved, or undone back to what the file holds (a selection put back unmoved
+    // included): nothing left to lose.
     doc.dirty = false;
     doc.quiet->stop();
     if (doc.hasCopy && writer_) {
@@ -149,8 +152,13 @@ bool AutosaveService::Enabled() const
 
 void AutosaveService::WriteDueCopies()
 {
-    for (auto& [id, doc] : documents_)
+    for (auto& [id, doc] : documents_) {
+        // A window that was given its picture after it was first seen, without a word
+        // since (a duplicate, a pasted picture), still gets its copy.
+        if (doc.task && !doc.hasCopy && !doc.inFlight && NeedsRecoveryCopy(doc.task->Task()))
+            doc.dirty = true;
         WriteCopy(doc);
+    }
 }
 
 void AutosaveService::WriteCopy(Document& doc)
@@ -159,7 +167,7 @@ void AutosaveService::WriteCopy(Document& doc)
     if (!Enabled() || doc.inFlight || !doc.dirty || !doc.task)
         return;
     const TaskData& t = doc.task->Task();
-    if (!t.picture || !t.modified)
+    if (!NeedsRecoveryCopy(t))
         return;
     // The only pause the window sees: a duplicate, as an undo level takes.
     RecoverySnapshot snapshot = TakeRecoverySnapshot(t, doc.generation + 1);

@@ -1,6 +1,7 @@
 #include "document/Recovery.h"
 
 #include "document/TaskData.h"
+#include "document/VisiblePicture.h"
 #include "files/ImageFiles.h"
 
 #include <QBuffer>
@@ -284,7 +285,8 @@ QImage RecoveryThumbnail(const ImageBuffer& picture, int size)
 RecoverySnapshot TakeRecoverySnapshot(const TaskData& task, int generation)
 {
     RecoverySnapshot snapshot;
-    snapshot.picture = DuplicateBlock(task.picture);
+    // What the user sees: a floating selection sits over a hole in the picture itself.
+    snapshot.picture = VisiblePicture(task);
     if (!snapshot.picture)
         return snapshot;
     snapshot.format = RecoveryPictureFormat(snapshot.picture);

@@ -70,8 +70,9 @@ struct RecoverySnapshot {
 };
 
 struct TaskData;
-// The copy of a document the worker is given: a duplicate of its picture, its name and
-// its colours. The picture is none when memory is short.
+// The copy of a document the worker is given: its picture as the user sees it (with any
+// floating selection or typed text), its name and its colours. The picture is none when
+// memory is short.
 RecoverySnapshot TakeRecoverySnapshot(const TaskData& task, int generation);
 
 // Writes the picture, then the sidecar that names it, each by a safe write, and removes

@@ -26,6 +26,9 @@ struct TaskData {
     bool modified = false;
     int tool = 0;             // 0..17
     bool named = false;       // the name is the user's: Save writes without asking
+    // The picture was made here from no file (pasted as a new document, a filter's
+    // result): until it has a name it exists nowhere else, modified or not.
+    bool madeHere = false;
     ImageBuffer picture;
     UndoStack undo;
     QPointer<QObject> overlay;  // the tool overlay over this window, at most one

@@ -8,6 +8,7 @@
 #include "app/StringTable.h"
 #include "dialogs/ColourChooser.h"
 #include "document/DocumentProperties.h"
+#include "document/VisiblePicture.h"
 #include "dialogs/GreyLevelChooser.h"
 #include "dialogs/PaletteChooser.h"
 
@@ -166,7 +167,8 @@ void TamskPaintTask::UpdateTitle()
 {
     // The file's name and a mark while it has unsaved changes; the whole path in the tip.
     const QString name = caption_.isEmpty() || task_.named ? QFileInfo(task_.fileName).fileName() : caption_;
-    const QString title = task_.modified ? name + '*' : name;
+    // Work not yet committed counts: a moved selection or typed text is a change.
+    const QString title = DocumentModified(task_) ? name + '*' : name;
     setWindowTitle(title);
     if (auto* sub = SubWindow()) {
         sub->setWindowTitle(title);
@@ -191,6 +193,12 @@ void TamskPaintTask::NotifyStateChanged()
 {
     UpdateTitle();
     emit StateChanged();
+}
+
+void TamskPaintTask::UncommittedWorkChanged()
+{
+    UpdateTitle();
+    emit UncommittedWorkEdited();
 }
 
 void TamskPaintTask::UpdateScrollBars(int horizontal, int vertical)
@@ -527,6 +535,9 @@ void TamskPaintTask::StepThroughUndo(bool forward)
 {
     if (CommitOverlayHandler)
         CommitOverlayHandler(this);
+    // The commit's modified message first, or it would arrive after the level restored
+    // the flag and mark the document changed again.
+    QCoreApplication::sendPostedEvents(this, MsgModified);
     UndoState state = CurrentUndoState(task_);
     const UndoResult result =
         forward ? RedoStep(task_.undo, task_.picture, state) : UndoStep(task_.undo, task_.picture, state);
@@ -586,7 +597,8 @@ bool TamskPaintTask::Duplicate()
         QMessageBox::warning(frame_, "Message", LoadString(StrBlockAccessError));
         return false;
     }
-    ImageBuffer picture = DuplicateBlock(task_.picture);
+    // The copy is what the window shows, floating selection and typed text included.
+    ImageBuffer picture = VisiblePicture(task_);
     if (!picture) {
         QMessageBox::warning(frame_, "Message", LoadString(StrMemoryError));
         copy->SubWindow()->close();
@@ -596,7 +608,7 @@ bool TamskPaintTask::Duplicate()
     // A new window takes its colours from the Default keys, in its picture's terms.
     AttachPicture(t, std::move(picture));
     t.modified = true;
-    copy->UpdateTitle();
+    copy->NotifyStateChanged();
     copy->SizeTaskWindowToPicture();
     copy->UpdateScrollBars();
     frame_->UpdateDocumentCommands();

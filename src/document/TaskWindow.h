@@ -85,6 +85,8 @@ public:
     // The undo state, the modified flag or the selection changed: the frame
     // recomputes the commands from this.
     void NotifyStateChanged();
+    // The work over the picture changed (typed text): the title and the recovery copy follow.
+    void UncommittedWorkChanged();
     // A name to show instead of the file's until the document is saved under one.
     void SetCaption(const QString& caption);
     // While long work on a worker reads or replaces the picture, the document takes no
@@ -95,6 +97,7 @@ public:
 
 signals:
     void StateChanged();
+    void UncommittedWorkEdited();
 
 public:
 

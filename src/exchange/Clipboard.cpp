@@ -152,9 +152,12 @@ void PasteAsNewDocument(TamskPaint* frame)
         return;
     }
     AttachPicture(t, std::move(picture));
+    // Not modified, but the picture exists nowhere else: the autosave keeps a copy.
+    t.madeHere = true;
     task->SizeTaskWindowToPicture();
     task->UpdateScrollBars();
     task->SetCaption(LoadString(StrImageFromClipboard));
+    task->NotifyStateChanged();
     frame->UpdateDocumentCommands();
     frame->RefreshStatusBar();
 }

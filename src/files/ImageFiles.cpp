@@ -5,6 +5,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <initializer_list>
@@ -158,6 +159,11 @@ QString JpegSubsampleText(std::uint32_t subsample)
 QString ReadOptionsFor(const QString& path, const CodecSettings& settings)
 {
     return settings.exifOrientation && ExtensionIs(path, "jpg") ? QStringLiteral("/X") : QString();
+}
+
+ImageBuffer ReadImageFileForThumbnail(const QString& path, int side, const CodecSettings& settings)
+{
+    return ReadImageFile(path, ReadOptionsFor(path, settings) + QStringLiteral("/T:%1").arg(std::max(side, 1)));
 }
 
 QString WriteOptionsFor(const QString& path, const CodecSettings& settings)

@@ -88,6 +88,11 @@ ImageBuffer ReadImageFileForEditing(const QString& path, std::uint32_t paper, bo
 ImageBuffer ReadImageFileForEditing(const QString& path, std::uint32_t paper, const CodecSettings& settings,
                                     bool* memoryError = nullptr, PictureFileFacts* facts = nullptr);
 
+// A file's picture for a thumbnail of side pixels: a JPEG decoded at the smallest
+// reduction (1/2, 1/4 or 1/8) that keeps its longer side at side or more, any other
+// format whole. None when the file cannot be read. Safe on any thread.
+ImageBuffer ReadImageFileForThumbnail(const QString& path, int side, const CodecSettings& settings);
+
 // True when the extension ("png", ".png") or the path's extension is bmp, png, tga or webp.
 bool FormatKeepsAlpha(const QString& pathOrExtension);
 // The same, and gif: the formats whose files can have transparent parts.

@@ -6,6 +6,7 @@
 #include "app/Frame.h"
 #include "commands/Scaling.h"
 #include "files/ImageFiles.h"
+#include "files/ThumbnailLoader.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -24,11 +25,13 @@ namespace {
 
 RecentFileList theList;
 
-// Thumbnails already made, by path, with the file's time of change they show.
+// Thumbnails already made, by path, with the file's time of change they show. A file
+// that cannot be read keeps its empty icon until it changes.
 struct CachedThumbnail {
     QDateTime changed;
     int size = 0;
     QIcon icon;
+    QString request;  // what the worker was asked for; empty once it answered
 };
 std::map<QString, CachedThumbnail> thumbnails;
 
@@ -70,19 +73,46 @@ std::uint32_t ColourValue(const QColor& colour)
     return std::uint32_t(colour.red()) | std::uint32_t(colour.green()) << 8 | std::uint32_t(colour.blue()) << 16;
 }
 
-QImage Placeholder(int size)
+// The path of a recent-file item, or empty.
+QString ItemPath(const QAction* action)
 {
-    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(QColor(224, 224, 224));
-    QPainter painter(&image);
-    painter.setPen(QColor(128, 128, 128));
-    painter.drawRect(0, 0, size - 1, size - 1);
-    painter.drawLine(0, 0, size - 1, size - 1);
-    painter.drawLine(0, size - 1, size - 1, 0);
-    return image;
+    if (!IsRecentFileAction(action) || action->isSeparator())
+        return {};
+    const int k = action->data().toInt() - CmdFirstRecentFile;
+    return k >= 0 && k < int(theList.size()) ? theList[std::size_t(k)].path : QString();
 }
 
-// Builds the thumbnails of the items when the menu is about to show them.
+// The items show their thumbnails as the worker makes them.
+void ThumbnailMade(QMenu* menu, const QString& request, const QList<QImage>& images)
+{
+    for (auto& [path, cached] : thumbnails) {
+        if (cached.request != request)
+            continue;
+        cached.request.clear();
+        cached.icon = QIcon();
+        if (images.size() == 2 && !images[0].isNull()) {
+            cached.icon.addPixmap(QPixmap::fromImage(images[0]), QIcon::Normal);
+            cached.icon.addPixmap(QPixmap::fromImage(images[1]), QIcon::Active);
+        }
+        for (QAction* action : menu->actions())
+            if (ItemPath(action) == path)
+                action->setIcon(cached.icon);
+    }
+}
+
+ThumbnailLoader* MenuLoader(QMenu* menu)
+{
+    if (auto* loader = menu->findChild<ThumbnailLoader*>("RecentFileThumbnails"))
+        return loader;
+    auto* loader = new ThumbnailLoader(menu);
+    loader->setObjectName("RecentFileThumbnails");
+    QObject::connect(loader, &ThumbnailLoader::Ready, menu,
+                     [menu](const QString& request, const QList<QImage>& images) { ThumbnailMade(menu, request, images); });
+    return loader;
+}
+
+// Asks for the thumbnails of the items when the menu is about to show them; the menu
+// opens at once and the pictures arrive as the worker reads them.
 void FillThumbnails(QMenu* menu)
 {
     if (!Config.RememberFileHistoryEnable)
@@ -90,24 +120,24 @@ void FillThumbnails(QMenu* menu)
     const int size = ThumbnailSize();
     const std::uint32_t normal = ColourValue(menu->palette().color(QPalette::Window));
     const std::uint32_t selected = ColourValue(menu->palette().color(QPalette::Highlight));
+    const CodecSettings settings = CodecSettingsFromConfig();
     for (QAction* action : menu->actions()) {
-        if (!IsRecentFileAction(action) || action->isSeparator())
+        const QString path = ItemPath(action);
+        if (path.isEmpty())
             continue;
-        const int k = action->data().toInt() - CmdFirstRecentFile;
-        if (k < 0 || k >= int(theList.size()))
-            continue;
-        const QString& path = theList[std::size_t(k)].path;
         const QDateTime changed = QFileInfo(path).lastModified();
         CachedThumbnail& cached = thumbnails[path];
-        if (cached.icon.isNull() || cached.changed != changed || cached.size != size) {
+        // Asked again when the file changed, or when the menu that asked went first.
+        if (cached.size != size || cached.changed != changed ||
+            (!cached.request.isEmpty() && !MenuLoader(menu)->Pending(cached.request))) {
             cached.changed = changed;
             cached.size = size;
             cached.icon = QIcon();
-            const QImage plain = RecentFileThumbnail(path, size, normal);
-            if (!plain.isNull()) {
-                cached.icon.addPixmap(QPixmap::fromImage(plain), QIcon::Normal);
-                cached.icon.addPixmap(QPixmap::fromImage(RecentFileThumbnail(path, size, selected)), QIcon::Active);
-            }
+            cached.request = QStringLiteral("%1\n%2\n%3").arg(path).arg(size).arg(changed.toMSecsSinceEpoch());
+            MenuLoader(menu)->Request(cached.request, [path, size, normal, selected, settings] {
+                const ImageBuffer picture = ReadImageFileForThumbnail(path, size, settings);
+                return QList<QImage>{MenuThumbnail(picture, size, normal), MenuThumbnail(picture, size, selected)};
+            });
         }
         action->setIcon(cached.icon);
     }
@@ -127,22 +157,17 @@ QString RecentFileListPath()
 
 QImage RecentFileThumbnail(const QString& path, int size, std::uint32_t background)
 {
-    if (Config.MaximumPreviewDimension != 0) {
-        const ImageBuffer info = ReadImageFileInformation(path);
-        std::int32_t width = 0, height = 0;
-        if (info && GetImageBufferInfo(info, &width, &height, nullptr, nullptr) &&
-            (std::uint32_t(std::max(width, 0)) > Config.MaximumPreviewDimension ||
-             std::uint32_t(std::max(height, 0)) > Config.MaximumPreviewDimension))
-            return Placeholder(size);
-    }
-    ImageBuffer picture = ReadImageFile(path);
-    if (!picture)
-        return {};
+    return MenuThumbnail(ReadImageFileForThumbnail(path, size, CodecSettingsFromConfig()), size, background);
+}
+
+QImage MenuThumbnail(const ImageBuffer& read, int size, std::uint32_t background)
+{
     int depth = 0;
     std::int32_t width = 0, height = 0;
-    GetImageBufferInfo(picture, &width, &height, &depth, nullptr);
-    picture = depth == 32 ? FlattenAlpha(picture, background) : ExpandToTrueColour(picture);
-    if (!picture || width < 1 || height < 1)
+    if (size < 1 || !GetImageBufferInfo(read, &width, &height, &depth, nullptr) || width < 1 || height < 1)
+        return {};
+    const ImageBuffer picture = depth == 32 ? FlattenAlpha(read, background) : ExpandToTrueColour(read);
+    if (!picture)
         return {};
     const double percent = std::min(100.0 * size / width, 100.0 * size / height);
     const int w = std::clamp(int(width * percent / 100.0 + 0.5), 1, size);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "files/RecentFiles.h"
+#include "image/ImageBuffer.h"
 
 #include <QString>
 #include <cstdint>
@@ -27,6 +28,8 @@ void SelectRecentFile(TamskPaint* frame, int k);
 void RebuildRecentFilesMenu(TamskPaint* frame);
 
 // The menu picture of a file: its picture scaled into size x size over the background
-// (alpha flattened onto it), a placeholder for pictures larger than the preview
-// limit, or a null image when the file cannot be read.
+// (alpha flattened onto it), whatever its size, or a null image when the file cannot be
+// read. A JPEG is decoded at a reduced scale.
 QImage RecentFileThumbnail(const QString& path, int size, std::uint32_t background);
+// The same of a picture read already; safe on a worker thread.
+QImage MenuThumbnail(const ImageBuffer& picture, int size, std::uint32_t background);

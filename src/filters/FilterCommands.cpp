@@ -7,6 +7,7 @@
 #include "app/Messages.h"
 #include "app/StringTable.h"
 #include "document/TaskWindow.h"
+#include "document/VisiblePicture.h"
 #include "files/ImageFiles.h"
 #include "files/OpenSaveDialogs.h"
 #include "filters/FilterLibraryLoader.h"
@@ -108,8 +109,10 @@ void OpenDuplicate(TamskPaintTask* task, ImageBuffer result)
         return;
     }
     AttachPicture(copy->Task(), std::move(result));
+    copy->Task().madeHere = true;
     copy->SizeTaskWindowToPicture();
     copy->UpdateScrollBars();
+    copy->NotifyStateChanged();
     frame->UpdateDocumentCommands();
 }
 
@@ -210,6 +213,10 @@ int ApplyFilterCommand(TamskPaintTask* task, int id)
         }
     }
     if (!selection) {
+        // Typed text goes into the picture first, so the filter works on what is shown.
+        if (const UncommittedWork* work = PendingWork(t); work && work->UncommittedChanges(t) &&
+                                                          TamskPaintTask::CommitOverlayHandler)
+            TamskPaintTask::CommitOverlayHandler(task);
         source = DuplicateBlock(t.picture);
         if (!source)
             return 0;

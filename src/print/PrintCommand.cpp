@@ -6,6 +6,7 @@
 #include "app/HelpWindow.h"
 #include "app/StringTable.h"
 #include "document/TaskWindow.h"
+#include "document/VisiblePicture.h"
 #include "print/PrintPicture.h"
 
 #include <QAbstractPrintDialog>
@@ -113,6 +114,14 @@ void PrintTaskPicture(TamskPaintTask* task)
     const bool toFile = printer.outputFormat() == QPrinter::PdfFormat;
     const QString outputName = printer.outputFileName();
 
+    // The page shows what the window shows: a floating selection where it floats now,
+    // typed text, and no hole under them.
+    const ImageBuffer shown = VisiblePicture(t);
+    if (!shown) {
+        ShowMessage(task, StrMemoryError);
+        return;
+    }
+
     QApplication::setOverrideCursor(Qt::WaitCursor);
     auto* status = new PrintStatusWindow(task, QFileInfo(t.fileName).fileName());
     status->show();
@@ -126,7 +135,7 @@ void PrintTaskPicture(TamskPaintTask* task)
         printer.setDocName(t.fileName);
         return &printer;
     };
-    const PrintResult result = PrintPictureCopies(t.picture, copies, documents);
+    const PrintResult result = PrintPictureCopies(shown, copies, documents);
 
     status->releaseMouse();
     delete status;

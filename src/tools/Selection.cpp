@@ -740,8 +740,14 @@ int SelectWand(TaskData& task, int x, int y, bool cut, Fragment& fragment, bool*
 
 int CommitFragment(TaskData& task, const Fragment& fragment, const PixelRect& destination, bool opacityApplies)
 {
+    return CommitFragment(task.picture, task, fragment, destination, opacityApplies);
+}
+
+int CommitFragment(ImageBuffer& picture, const TaskData& task, const Fragment& fragment, const PixelRect& destination,
+                   bool opacityApplies)
+{
     Shape fs;
-    if (!ShapeOf(fragment.pixels, fs) || !task.picture)
+    if (!ShapeOf(fragment.pixels, fs) || !picture)
         return 0;
     const std::int64_t width = std::int64_t(destination.right) - destination.left;
     const std::int64_t height = std::int64_t(destination.bottom) - destination.top;
@@ -778,7 +784,36 @@ int CommitFragment(TaskData& task, const Fragment& fragment, const PixelRect& de
     const int opacity = opacityApplies ? std::clamp(task.settings.opacity, 0, 255) : 255;
     const PixelRect target{destination.left, destination.top, static_cast<std::int32_t>(destination.left + width),
                            static_cast<std::int32_t>(destination.top + height)};
-    return PasteFragment(task.picture, *pixels, target, opacity, task, mask);
+    return PasteFragment(picture, *pixels, target, opacity, task, mask);
+}
+
+bool CommitRestoresPicture(const ImageBuffer& picture, const TaskData& task, const Fragment& fragment,
+                           const PixelRect& destination, bool opacityApplies, bool discard)
+{
+    const PixelRect& r = fragment.rect;
+    if (!discard && (destination.left != r.left || destination.top != r.top || destination.right != r.right ||
+                     destination.bottom != r.bottom))
+        return false;
+    Shape fs, as;
+    // What lies where the fragment was taken, and what the commit leaves there.
+    ImageBuffer area = CopyImageRect(picture, r);
+    if (!ShapeOf(fragment.pixels, fs) || !ShapeOf(area, as) || fs.width != as.width || fs.height != as.height ||
+        fs.depth != as.depth)
+        return false;
+    if (!discard && !CommitFragment(area, task, fragment, PixelRect{0, 0, as.width, as.height}, opacityApplies))
+        return false;
+    if (fs.depth >= 8) {
+        const std::size_t bytes = std::size_t(fs.width) * std::size_t(fs.depth / 8);
+        for (std::int32_t y = 0; y < fs.height; ++y)
+            if (std::memcmp(ImageRowAddress(area.Data(), y), ImageRowAddress(fragment.pixels.Data(), y), bytes) != 0)
+                return false;
+        return true;
+    }
+    for (std::int32_t y = 0; y < fs.height; ++y)
+        for (std::int32_t x = 0; x < fs.width; ++x)
+            if (GetImagePixel(area.Data(), x, y) != GetImagePixel(fragment.pixels.Data(), x, y))
+                return false;
+    return true;
 }
 
 int FragmentFromPicture(const ImageBuffer& picture, const TaskData& task, Fragment& fragment)

@@ -99,6 +99,17 @@ int SelectWand(TaskData& task, int x, int y, bool cut, Fragment& fragment, bool*
 // outside the picture are dropped. Returns 1, or 0 with the picture unchanged
 // (also for an empty destination).
 int CommitFragment(TaskData& task, const Fragment& fragment, const PixelRect& destination, bool opacityApplies);
+// The same into another picture of the task's kind (a copy of its picture, or a part of it).
+int CommitFragment(ImageBuffer& picture, const TaskData& task, const Fragment& fragment, const PixelRect& destination,
+                   bool opacityApplies);
+
+// For a fragment cut from this picture at fragment.rect and not changed since: true when
+// committing it over destination (or dropping it, with discard) leaves the picture as it
+// was before the cut. An unmoved rectangle at full opacity with the Normal blend puts
+// back exactly what it took; a move, a blend, a lasso's soft edge or a tolerance does
+// not. False also when memory is short.
+bool CommitRestoresPicture(const ImageBuffer& picture, const TaskData& task, const Fragment& fragment,
+                           const PixelRect& destination, bool opacityApplies, bool discard);
 
 // A picture file or clipboard image as a fragment: a 32-bit picture becomes a wand
 // fragment of its colours with the alpha as selection mask; others a rectangle

@@ -24,6 +24,9 @@
 #include <QPaintEvent>
 #include <QPointer>
 #include <algorithm>
+#include <optional>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -102,14 +105,19 @@ public:
     bool Floating() const { return floating_; }
     const Fragment& CurrentFragment() const { return fragment_; }
 
-    // The fragment floats over its rectangle from here on.
-    void Float(Fragment fragment)
+    // The fragment floats over its rectangle from here on. cutHere: it was just taken
+    // from this picture at its rectangle, so putting it back unmoved may change nothing.
+    void Float(Fragment fragment, bool cutHere)
     {
         fragment_ = std::move(fragment);
         pictureRect_ = ToQRect(fragment_.rect);
         startRect_ = pictureRect_;
         floating_ = true;
         opacityApplies_ = false;
+        pristine_ = cutHere;
+        changes_.reset();
+        // Dropping it (Cut, Clear) leaves what the cut left: a hole, or nothing at all.
+        dropChanges_ = cutHere && !CommitRestoresPicture(Task().picture, Task(), fragment_, fragment_.rect, false, true);
         shown_ = ShownFragment(fragment_);
         setAttribute(Qt::WA_TransparentForMouseEvents, false);
         setCursor(Qt::SizeAllCursor);
@@ -131,22 +139,36 @@ public:
             fragment_.outline = BuildOutline(fragment_.selectionMask);
         }
         BuildFragmentMask(fragment_, Task());
+        pristine_ = false;
+        changes_.reset();
         shown_ = ShownFragment(fragment_);
         update();
         TaskWindow()->NotifyStateChanged();
     }
 
     // Pastes the fragment back unless a discard flag is set; the fragment goes either way.
+    // The document is marked modified only when the picture is not what it was before
+    // the selection: a selection put back where it was taken changes nothing.
     void PasteDown()
     {
         if (!floating_)
             return;
+        bool changes = UncommittedChanges(Task());
         floating_ = false;
         const std::uint32_t discard = StartCut | StartClear;
-        if (!(State().startFlags & discard) && Task().picture) {
-            if (!CommitFragment(Task(), fragment_, ToPixelRect(pictureRect_), opacityApplies_))
-                ShowMessage(TaskWindow(), StrMemoryError);
+        if (!(State().startFlags & discard) && Task().picture &&
+            !CommitFragment(Task(), fragment_, ToPixelRect(pictureRect_), opacityApplies_)) {
+            ShowMessage(TaskWindow(), StrMemoryError);
+            // The hole may still be there.
+            changes = changes || pristine_;
+        }
+        if (changes) {
+            // At once, not only by the message: nothing may see the document unchanged
+            // between the commit and the message (the autosave would drop its copy).
+            Task().modified = true;
             PictureModified();
+        } else {
+            TaskWindow()->PictureChanged();
         }
         State().startFlags &= ~discard;
         fragment_ = Fragment{};
@@ -175,6 +197,30 @@ protected:
     bool Cutting() const { return State().startFlags & FlagCutArea; }
 
     void Commit() override { PasteDown(); }
+
+    bool ComposeUncommitted(ImageBuffer& picture, const TaskData& task) const override
+    {
+        if (!floating_ || (State().startFlags & (StartCut | StartClear)))
+            return true;
+        return CommitFragment(picture, task, fragment_, ToPixelRect(pictureRect_), opacityApplies_) != 0;
+    }
+
+    bool UncommittedChanges(const TaskData& task) const override
+    {
+        if (!floating_)
+            return false;
+        const bool discard = State().startFlags & (StartCut | StartClear);
+        if (discard)
+            return dropChanges_;
+        // Pasted or filtered pixels change the picture wherever they go.
+        if (!pristine_)
+            return true;
+        const ChangeKey key{pictureRect_, opacityApplies_, opacityApplies_ ? task.settings.opacity : 255, task.blendMode};
+        if (!changes_ || changes_->first != key)
+            changes_.emplace(key, !CommitRestoresPicture(task.picture, task, fragment_, ToPixelRect(pictureRect_),
+                                                         opacityApplies_, false));
+        return changes_->second;
+    }
 
     bool event(QEvent* e) override
     {
@@ -343,8 +389,11 @@ protected:
             DragOverlay::mouseReleaseEvent(e);
             return;
         }
-        if (e->button() == Qt::LeftButton)
+        if (e->button() == Qt::LeftButton && handling_) {
             handling_ = false;
+            // Moved or resized: the document may differ now.
+            TaskWindow()->NotifyStateChanged();
+        }
     }
 
     void MoveBy(QPoint windowDelta)
@@ -420,6 +469,7 @@ protected:
         opacityApplies_ = true;
         State().startFlags |= FlagMoved;
         ShowRectangleStatus(nullptr);
+        TaskWindow()->NotifyStateChanged();
     }
 
     void paintEvent(QPaintEvent* e) override
@@ -458,6 +508,13 @@ protected:
     bool opacityApplies_ = false;
     bool handling_ = false;
     int zone_ = ZoneMove;
+    // The fragment holds the pixels cut from this picture at its rectangle, unchanged.
+    bool pristine_ = false;
+    bool dropChanges_ = false;
+    // Whether the commit would change the picture, for the place, opacity and blend it was
+    // worked out for: a whole-picture selection is costly to compare at every question.
+    using ChangeKey = std::tuple<QRect, bool, int, int>;
+    mutable std::optional<std::pair<ChangeKey, bool>> changes_;
 };
 
 class TamskPaintRectSelect : public SelectionOverlay {
@@ -508,8 +565,9 @@ private:
             Destroy();
             return;
         }
-        Float(std::move(fragment));
-        PictureModified();
+        Float(std::move(fragment), true);
+        // The hole shows; the document is not modified by a selection alone.
+        TaskWindow()->PictureChanged();
     }
 };
 
@@ -554,8 +612,8 @@ protected:
             TaskWindow()->NotifyStateChanged();
             return;
         }
-        Float(std::move(fragment));
-        PictureModified();
+        Float(std::move(fragment), true);
+        TaskWindow()->PictureChanged();
     }
 };
 
@@ -718,7 +776,7 @@ bool FloatFragment(TamskPaintTask* task, Fragment fragment)
     // It lands at the client area's top-left corner.
     const ViewPoint corner = task->ClientToPicture(QPoint(0, 0));
     fragment.rect = PixelRect{corner.x, corner.y, corner.x + fragment.Width(), corner.y + fragment.Height()};
-    overlay->Float(std::move(fragment));
+    overlay->Float(std::move(fragment), false);
     // The tool becomes current without a new overlay: this one is it.
     if (TamskPaintToolbox* box = ToolBox())
         SendWindowMessage(box, MsgSelectTool, tool);

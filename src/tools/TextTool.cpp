@@ -97,7 +97,22 @@ protected:
         QApplication::restoreOverrideCursor();
         if (!ok)
             ShowMessage(TaskWindow(), StrMemoryError);
+        // At once as well as by the message, so the document never looks unchanged
+        // between the box going and the message arriving.
+        t.modified = true;
         PictureModified();
+    }
+
+    bool ComposeUncommitted(ImageBuffer& picture, const TaskData& task) const override
+    {
+        if (!UncommittedChanges(task))
+            return true;
+        return RenderText(picture, TextSettingsFromTask(task), text_, PictureBox()) != 0;
+    }
+
+    bool UncommittedChanges(const TaskData&) const override
+    {
+        return placed_ && !(State().startFlags & (StartCut | StartClear)) && HasInk();
     }
 
     void OnZoomChanged() override
@@ -344,6 +359,8 @@ private:
             update();
         else
             UpdateDevice(ChangedArea(old));
+        // The text is part of the picture as the user sees it.
+        TaskWindow()->UncommittedWorkChanged();
     }
 
     // The window area from the first line that differs from the old layout down.
@@ -521,6 +538,7 @@ private:
         State().startFlags |= FlagMoved;
         PlaceWindow();
         update();
+        TaskWindow()->UncommittedWorkChanged();
         return true;
     }
 

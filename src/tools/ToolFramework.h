@@ -3,6 +3,7 @@
 #pragma once
 
 #include "document/ViewMapping.h"
+#include "document/VisiblePicture.h"
 
 #include <QPoint>
 #include <QPointer>
@@ -71,7 +72,9 @@ struct ToolState {
     QPoint position;      // top-left in client coordinates, updated on every move
 };
 
-class ToolOverlay : public QWidget {
+// Overlays that hold work over the picture until they commit (a floating fragment,
+// typed text) say what that work would do to it.
+class ToolOverlay : public QWidget, public UncommittedWork {
     Q_OBJECT
 public:
     ToolOverlay(TamskPaintTask* task, int tool);

@@ -329,6 +329,27 @@ private slots:
         QCOMPARE(file.readAll(), QByteArray());
     }
 
+    void favouriteThumbnailsArriveForPicturesOfAnySize()
+    {
+        // Larger than any preview limit: read on a worker, a JPEG at a reduced scale.
+        const QString path = home.path() + "/large.jpg";
+        ImageBuffer large = CreateImageBuffer(3000, 2000, nullptr, 24);
+        for (int y = 0; y < 2000; ++y)
+            for (int x = 0; x < 3000; ++x)
+                SetImagePixel(large.Data(), x, y, 0x00FF0000);
+        QVERIFY(WriteImageFile(path, large));
+        QVERIFY(FavoritesOperation(Favorites(), path, FavAdd, 1));
+        FavoritesWindow window(frame, Favorites());
+        QCOMPARE(window.List()->count(), 1);
+        const auto centre = [&window] {
+            return window.List()->item(0)->icon().pixmap(ThumbnailSide, ThumbnailSide).toImage().pixelColor(48, 60);
+        };
+        QTRY_VERIFY2(centre().blue() > 200 && centre().red() < 40, qPrintable(centre().name()));
+        // A pin of another colour keeps the picture without reading it again.
+        window.PinColourCommand(703, window.List()->item(0), Qt::NoModifier);
+        QVERIFY(centre().blue() > 200);
+    }
+
     void theFavoritesWindowPinsSavesAndOpens()
     {
         QStringList paths;

@@ -13,11 +13,16 @@
 #include "document/Autosave.h"
 #include "document/RecoveryDialog.h"
 #include "document/TaskWindow.h"
+#include "exchange/Clipboard.h"
 #include "files/FileCommands.h"
 #include "files/ImageFiles.h"
+#include "support/FrameTestSupport.h"
+#include "tools/ToolBox.h"
+#include "tools/ToolFramework.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
@@ -141,14 +146,108 @@ int RunDyingProgram(int argc, char** argv, int documents)
     return 1;
 }
 
-void KillProgramWithCopies(int documents)
+// What the dying program of the floating work does before it dies.
+enum class Floating { Unmoved, Moved, UnmovedOverEdits, PastedAsNew, TypedText };
+
+QString SelectionPath()
+{
+    return PicturesFolder() + "/selection.png";
+}
+
+// White, with a blue square at (10, 10)-(20, 20).
+ImageBuffer SelectionPicture()
+{
+    ImageBuffer p = CreateImageBuffer(48, 32, nullptr, 24);
+    for (std::int32_t y = 0; y < 32; ++y)
+        for (std::int32_t x = 0; x < 48; ++x)
+            SetImagePixel(p.Data(), x, y, x >= 10 && x < 20 && y >= 10 && y < 20 ? 0xFF0000 : 0xFFFFFF);
+    return p;
+}
+
+// The square moved from x 10 to x 25; the paper where it was.
+ImageBuffer MovedPicture()
+{
+    ImageBuffer p = CreateImageBuffer(48, 32, nullptr, 24);
+    for (std::int32_t y = 0; y < 32; ++y)
+        for (std::int32_t x = 0; x < 48; ++x)
+            SetImagePixel(p.Data(), x, y, x >= 25 && x < 35 && y >= 10 && y < 20 ? 0xFF0000 : 0xFFFFFF);
+    return p;
+}
+
+// The selection picture with a red line along its top, the edit made before selecting.
+ImageBuffer EditedSelectionPicture()
+{
+    ImageBuffer p = SelectionPicture();
+    for (std::int32_t x = 0; x < 48; ++x)
+        SetImagePixel(p.Data(), x, 0, 0x0000FF);
+    return p;
+}
+
+int RunDyingProgramWithFloatingWork(int argc, char** argv, Floating what)
+{
+    QApplication app(argc, argv);
+    ResetConfigurationToDefaults();
+    Config.StartMaximized = 0;
+    TamskPaint frame;
+    frame.resize(900, 700);
+    frame.show();
+    InstallFileCommands(&frame);
+    InstallToolFramework();
+    InstallClipboardCommands(&frame);
+    TamskPaintToolbox* box = CreateToolBox(&frame);
+    auto* service = new AutosaveService(&frame);
+    service->SetQuietDelay(10);
+    if (what == Floating::PastedAsNew) {
+        QGuiApplication::clipboard()->setImage(ImageBufferToQImage(SelectionPicture()));
+        frame.Command(CmdPasteAsNew);
+        if (frame.TaskWindows().size() != 1 || frame.TaskWindows().front()->Task().modified)
+            return 1;
+    } else {
+        QDir().mkpath(PicturesFolder());
+        if (!WriteImageFile(SelectionPath(), SelectionPicture()))
+            return 1;
+        TamskPaintTask* task = OpenPictureFile(&frame, SelectionPath(), false);
+        if (!task)
+            return 1;
+        QApplication::processEvents();
+        if (what == Floating::UnmovedOverEdits)
+            Edit(task, EditedSelectionPicture());
+        QWidget* client = task->viewport();
+        if (what == Floating::TypedText) {
+            box->Command(ToolText);
+            Drag(client, client, {{2, 20}, {30, 30}});
+            QTest::keyClicks(qobject_cast<QWidget*>(task->Task().overlay.data()), "Hi");
+        } else {
+            box->Command(ToolRectSelect);
+            Drag(client, client, {{10, 10}, {20, 20}});
+            if (what == Floating::Moved)
+                Drag(qobject_cast<QWidget*>(task->Task().overlay.data()), client, {{15, 15}, {30, 15}});
+        }
+    }
+    // The edits rest a moment; the copies are taken, and the program dies.
+    QTest::qWait(100);
+    service->WriteDueCopies();
+    service->Flush();
+    std::printf("copies written: %d\n", int(ListRecoveryCopies(service->Folder()).size()));
+    std::fflush(stdout);
+    std::raise(SIGKILL);
+    return 1;
+}
+
+void KillProgram(const QStringList& arguments, int copies)
 {
     QProcess program;
-    program.start(QCoreApplication::applicationFilePath(), {"--dying-program", QString::number(documents)});
+    program.start(QCoreApplication::applicationFilePath(), arguments);
     QVERIFY(program.waitForFinished(60000));
     QCOMPARE(program.exitStatus(), QProcess::CrashExit);
-    QCOMPARE(program.readAllStandardOutput().trimmed(), QByteArray("copies written: ") + QByteArray::number(documents));
+    QCOMPARE(program.readAllStandardOutput().trimmed(), QByteArray("copies written: ") + QByteArray::number(copies));
 }
+
+void KillProgramWithCopies(int documents)
+{
+    KillProgram({"--dying-program", QString::number(documents)}, documents);
+}
+
 
 QString RecoveryRoot()
 {
@@ -209,6 +308,16 @@ bool MessageBoxShown()
         if (qobject_cast<QMessageBox*>(w) && w->isVisible())
             return true;
     return false;
+}
+
+// Starts a program that recovers whatever the dead one left; returns its windows.
+QList<TamskPaintTask*> RecoverAll(TamskPaint& frame, int expected)
+{
+    InstallFileCommands(&frame);
+    OnNextDialog<RecoveryDialog>([](RecoveryDialog* dialog) { dialog->Button(RecoveryDialog::Recover)->click(); });
+    InstallAutosave(&frame);
+    [&] { QTRY_COMPARE(frame.TaskWindows().size(), expected); }();
+    return frame.TaskWindows();
 }
 
 } // namespace
@@ -486,6 +595,74 @@ private slots:
         QFile::remove(blocked);
     }
 
+    void floatingWorkIsCopiedAsTheWindowShowsIt_data()
+    {
+        QTest::addColumn<int>("what");
+        QTest::addColumn<int>("copies");
+        QTest::newRow("a selection alone changes nothing") << int(Floating::Unmoved) << 0;
+        QTest::newRow("a moved selection") << int(Floating::Moved) << 1;
+        QTest::newRow("a selection over unsaved edits") << int(Floating::UnmovedOverEdits) << 1;
+        QTest::newRow("a picture pasted as a new document") << int(Floating::PastedAsNew) << 1;
+        QTest::newRow("typed text") << int(Floating::TypedText) << 1;
+    }
+
+    void floatingWorkIsCopiedAsTheWindowShowsIt()
+    {
+        QFETCH(int, what);
+        QFETCH(int, copies);
+        KillProgram({"--dying-floating", QString::number(what)}, copies);
+        TamskPaint frame;
+        if (copies == 0) {
+            // Nothing to offer: the file holds all there is.
+            AutosaveService* service = InstallAutosave(&frame);
+            QTest::qWait(50);
+            QCOMPARE(frame.TaskWindows().size(), 0);
+            QVERIFY(OtherFolders(service->Folder()).isEmpty());
+            QVERIFY(SamePicture(ReadImageFile(SelectionPath(), QString()), SelectionPicture()));
+            return;
+        }
+        const QList<TamskPaintTask*> tasks = RecoverAll(frame, 1);
+        QCOMPARE(tasks.size(), 1);
+        TamskPaintTask* task = tasks.front();
+        QVERIFY(task->Task().modified);
+        const ImageBuffer& recovered = task->Task().picture;
+        switch (Floating(what)) {
+        case Floating::Moved:
+            QVERIFY(SamePicture(recovered, MovedPicture()));
+            break;
+        case Floating::UnmovedOverEdits:
+            // No hole where the selection floated.
+            QVERIFY(SamePicture(recovered, EditedSelectionPicture()));
+            break;
+        case Floating::PastedAsNew:
+            QVERIFY(!task->Task().named);
+            QVERIFY(SamePicture(recovered, SelectionPicture()));
+            return;
+        case Floating::TypedText:
+        {
+            // The text went in below the square; the rest is as it was.
+            const ImageBuffer plain = SelectionPicture();
+            int ink = 0;
+            for (std::int32_t y = 0; y < 32; ++y)
+                for (std::int32_t x = 0; x < 48; ++x)
+                    if (GetImagePixel(recovered.Data(), x, y) != GetImagePixel(plain.Data(), x, y)) {
+                        QVERIFY2(y >= 19 && x >= 1, qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+                        ++ink;
+                    }
+            QVERIFY(ink > 10);
+            return;
+        }
+        default:
+            QFAIL("no copy was expected");
+        }
+        // Saved, the file holds what the window showed when the program died.
+        QCOMPARE(task->Task().fileName, SelectionPath());
+        frame.Workspace()->setActiveSubWindow(task->SubWindow());
+        QVERIFY(SaveTaskDocument(task, false));
+        QVERIFY(SamePicture(ReadImageFile(SelectionPath(), QString()), what == int(Floating::Moved) ? MovedPicture()
+                                                                                                  : EditedSelectionPicture()));
+    }
+
     void setupEditsTheInterval()
     {
         Config.AutosaveSeconds = 60;
@@ -505,6 +682,8 @@ int main(int argc, char** argv)
 {
     if (argc >= 3 && std::strcmp(argv[1], "--dying-program") == 0)
         return RunDyingProgram(argc, argv, std::atoi(argv[2]));
+    if (argc >= 3 && std::strcmp(argv[1], "--dying-floating") == 0)
+        return RunDyingProgramWithFloatingWork(argc, argv, Floating(std::atoi(argv[2])));
     QApplication app(argc, argv);
     RecoveryFlowTest test;
     return QTest::qExec(&test, argc, argv);

@@ -304,6 +304,33 @@ TEST(CodecRoundTrip, ExifOrientationOnlyWithTheOption)
     EXPECT_EQ(ImageWidth(ReadImageFile(dir.filePath("o6.jpg"), ReadOptionsFor("o6.jpg", settings)).Data()), 16);
 }
 
+TEST(CodecRoundTrip, JpegForAThumbnailDecodesAtTheSmallestScaleThatCoversIt)
+{
+    QTemporaryDir dir;
+    // 800 x 600, the left half blue and the right half red.
+    ImageBuffer picture = CreateImageBuffer(800, 600, nullptr, 24);
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x)
+            SetImagePixel(picture.Data(), x, y, x < 400 ? 0xFF0000 : 0x0000FF);
+    const QString path = dir.filePath("big.jpg");
+    ASSERT_EQ(WriteImageFile(path, picture, "/Q:90/S:0"), 1);
+    const struct {
+        int side, width, height;
+    } cases[] = {{32, 100, 75}, {100, 100, 75}, {101, 200, 150}, {300, 400, 300}, {401, 800, 600}, {5000, 800, 600}};
+    for (const auto& c : cases) {
+        const ImageBuffer small = ReadImageFileForThumbnail(path, c.side, CodecSettings{});
+        ASSERT_TRUE(small) << c.side;
+        EXPECT_EQ(ImageWidth(small.Data()), c.width) << c.side;
+        EXPECT_EQ(ImageHeight(small.Data()), c.height) << c.side;
+        const std::uint32_t left = Argb(small, c.width / 4, c.height / 2);
+        EXPECT_GE(left & 255, 0xE0u) << c.side;  // blue
+        EXPECT_LE((left >> 16) & 255, 0x20u) << c.side;
+    }
+    // Other formats ignore the option.
+    ASSERT_EQ(WriteImageFile(dir.filePath("big.png"), picture, ""), 1);
+    EXPECT_EQ(ImageWidth(ReadImageFileForThumbnail(dir.filePath("big.png"), 32, CodecSettings{}).Data()), 800);
+}
+
 TEST(CodecRoundTrip, OptionParsing)
 {
     const codec::CodecOptions a = codec::ParseCodecOptions("/Q:75/S:2");

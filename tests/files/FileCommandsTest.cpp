@@ -34,6 +34,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -520,10 +521,10 @@ private slots:
             AddRecentFile(paths[i], 1000 + i);
         QCOMPARE(RecentMenuTexts(*frame), (QStringList{paths[3], paths[2], paths[1]}));
 
-        // Thumbnails are made as the menu opens.
+        // Thumbnails are made on a worker as the menu opens.
         QMenu* menu = frame->findChild<QMenu*>("FileMenu");
         emit menu->aboutToShow();
-        QVERIFY(!RecentAction(*frame, 0)->icon().isNull());
+        QTRY_VERIFY(!RecentAction(*frame, 0)->icon().isNull());
         const QImage thumbnail = RecentFileThumbnail(paths[3], 32, 0xFFFFFF);
         QCOMPARE(thumbnail.size(), QSize(32, 32));
         QCOMPARE(thumbnail.pixelColor(16, 16), QColor(0, 0, 255));  // 0x00FF0000 is blue
@@ -540,6 +541,34 @@ private slots:
         QFile list(RecentFileListPath());
         QVERIFY(list.open(QIODevice::ReadOnly));
         QCOMPARE(list.readAll(), (paths[3] + ",1003\r\n" + paths[1] + ",1001\r\n").toUtf8());
+        RecentFiles().clear();
+    }
+
+    void recentFilesShowPicturesOfAnySize()
+    {
+        // Past the preview limit in both formats: a JPEG read at a reduced scale, a PNG whole.
+        const QString jpeg = dir.filePath("large.jpg"), png = dir.filePath("large.png");
+        QVERIFY(WriteImageFile(jpeg, Filled(2400, 1200, 0x00FF0000)));
+        QVERIFY(WriteImageFile(png, Filled(1000, 1600, 0x000000FF)));
+        for (const auto& [path, colour] : {std::pair{jpeg, QColor(0, 0, 255)}, std::pair{png, QColor(255, 0, 0)}}) {
+            const QImage thumbnail = RecentFileThumbnail(path, 32, 0xFFFFFF);
+            QCOMPARE(thumbnail.size(), QSize(32, 32));
+            const QColor centre = thumbnail.pixelColor(16, 16);
+            QVERIFY2(std::abs(centre.red() - colour.red()) < 16 && std::abs(centre.blue() - colour.blue()) < 16,
+                     qPrintable(path + " " + centre.name()));
+        }
+
+        auto* frame = new TamskPaint;
+        Prepare();
+        InstallFileCommands(frame);
+        frame->show();
+        AddRecentFile(jpeg, 1000);
+        QMenu* menu = frame->findChild<QMenu*>("FileMenu");
+        emit menu->aboutToShow();
+        QTRY_VERIFY(!RecentAction(*frame, 0)->icon().isNull());
+        const QImage shown = RecentAction(*frame, 0)->icon().pixmap(32, 32).toImage();
+        QVERIFY2(shown.pixelColor(16, 16).blue() > 200, qPrintable(shown.pixelColor(16, 16).name()));
+        delete frame;
         RecentFiles().clear();
     }
 

@@ -10,6 +10,7 @@
 #include "filters/FilterLibraryLoader.h"
 #include "tools/Selection.h"
 #include "tools/SelectionTools.h"
+#include "tools/ToolFramework.h"
 #include "tools/TestPictures.h"
 #include "support/FrameTestSupport.h"
 
@@ -233,6 +234,25 @@ private slots:
             QCOMPARE(mask.Size(), outline.Size());
             QVERIFY(std::memcmp(mask.Data(), outline.Data(), outline.Size()) == 0);
         }
+    }
+
+    void typedTextGoesIntoThePictureBeforeTheFilter()
+    {
+        box->Command(ToolText);
+        Drag(task->viewport(), task->viewport(), {{30, 2}, {58, 38}});
+        auto* text = qobject_cast<QWidget*>(task->Task().overlay.data());
+        QVERIFY(text);
+        QTest::keyClicks(text, "W");
+        WindowDriver driver;
+        driver.Arm();
+        frame->Command(Blur());
+        QVERIFY(driver.ran);
+        // The box went down first: its own level, then the filter's.
+        QVERIFY(!task->Task().overlay);
+        frame->Command(CmdUndo);
+        QVERIFY(!SamePixels(task->Task().picture, Picture()));
+        frame->Command(CmdUndo);
+        QVERIFY(SamePixels(task->Task().picture, Picture()));
     }
 
     void duplicateLeavesTheSourceAndIsOfferedAgain()

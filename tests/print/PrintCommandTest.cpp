@@ -4,6 +4,7 @@
 #include "app/Configuration.h"
 #include "document/DocumentProperties.h"
 #include "print/PrintCommand.h"
+#include "tools/ToolFramework.h"
 #include "support/DialogTestSupport.h"
 #include "support/FrameTestSupport.h"
 
@@ -13,6 +14,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QImage>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -145,6 +147,41 @@ private slots:
         QVERIFY(watch.shown);
         QCOMPARE(watch.orientation, QPageLayout::Portrait);
         QVERIFY(!QFile::exists(folder.filePath("Tile.pdf")));
+    }
+
+    void FloatingSelectionIsPrintedAsTheWindowShowsIt()
+    {
+        // Blue on the left half, white on the right; the blue square is selected and
+        // dragged to the right, so the window shows white, then blue.
+        ImageBuffer picture = Blank(40, 20);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 40; ++x)
+                SetImagePixel(picture.Data(), x, y, x < 20 ? 0xFF0000 : 0xFFFFFF);
+        Open("Moved.png", std::move(picture));
+        task->SizeTaskWindowToPicture();
+        QApplication::processEvents();
+        box->Command(ToolRectSelect);
+        Drag(task->viewport(), task->viewport(), {{0, 0}, {20, 20}});
+        auto* overlay = qobject_cast<QWidget*>(task->Task().overlay.data());
+        QVERIFY(overlay);
+        Drag(overlay, task->viewport(), {{10, 10}, {30, 10}});
+        QCOMPARE(overlay->geometry(), QRect(20, 0, 20, 20));
+        DialogWatch watch;
+        watch.Answer(frame, true, 1);
+        frame->Command(CmdPrint);
+        QVERIFY(watch.shown);
+        QVERIFY(task->Task().overlay);  // printing commits nothing
+
+        QProcess render;
+        render.start(QStandardPaths::findExecutable("pdftoppm"),
+                     {"-r", "20", "-png", folder.filePath("Moved.pdf"), folder.filePath("page")});
+        QVERIFY(render.waitForFinished(30000));
+        const QImage page(folder.filePath("page-1.png"));
+        QVERIFY(!page.isNull());
+        // The picture spans the page's width in landscape, centred.
+        const int y = page.height() / 2;
+        QCOMPARE(page.pixelColor(page.width() / 4, y), QColor(Qt::white));
+        QCOMPARE(page.pixelColor(page.width() * 3 / 4, y), QColor(Qt::blue));
     }
 
     void ClosedDocumentReopensWithItsSettings()

@@ -19,6 +19,23 @@ inline void Send(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton butto
     QApplication::sendEvent(w, &e);
 }
 
+// A press, moves through the points and a release, all given in the client area. The
+// press may make an overlay, which then takes the rest of the drag.
+inline void Drag(QWidget* pressed, QWidget* client, const QList<QPoint>& points,
+                 Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    Send(pressed, QEvent::MouseButtonPress, pressed->mapFrom(client, points.front()), Qt::LeftButton, Qt::LeftButton,
+         modifiers);
+    QWidget* target = pressed;
+    if (auto* task = qobject_cast<TamskPaintTask*>(client->parentWidget()))
+        if (auto* overlay = qobject_cast<QWidget*>(task->Task().overlay.data()))
+            target = overlay;
+    for (const QPoint& p : points.mid(1))
+        Send(target, QEvent::MouseMove, target->mapFrom(client, p), Qt::NoButton, Qt::LeftButton, modifiers);
+    Send(target, QEvent::MouseButtonRelease, target->mapFrom(client, points.back()), Qt::LeftButton, Qt::NoButton,
+         modifiers);
+}
+
 // A shown frame at the built-in configuration with the tools and the edit commands
 // installed, a tool box, and a task window sized to the picture.
 inline void OpenFrame(TamskPaint*& frame, TamskPaintToolbox*& box, TamskPaintTask*& task, ImageBuffer picture)

@@ -594,6 +594,54 @@ TEST(CommitFragment, UnmovedRectangleRestoresThePictureAtAnyOpacity)
     }
 }
 
+TEST(CommitRestoresPicture, AgreesWithWhatTheCommitLeaves)
+{
+    // Each case makes a selection, asks, then commits (or drops) and looks: the answer
+    // must be whether the picture came back exactly.
+    struct Case {
+        const char* what;
+        Variety variety;
+        bool lasso, cut;
+        int blend, pasteMode, opacity;
+        bool opacityApplies;
+        int dx;  // where the fragment goes, relative to where it was taken
+        bool discard;
+        bool restores;
+    };
+    const Case cases[] = {
+        {"unmoved rectangle", {24, false}, false, true, 0, PasteModeNone, 255, false, 0, false, true},
+        {"unmoved at a partial opacity not yet applied", {24, false}, false, true, 0, PasteModeNone, 90, false, 0, false, true},
+        {"dragged back to its place at a partial opacity", {24, false}, false, true, 0, PasteModeNone, 90, true, 0, false, false},
+        {"unmoved grey", {8, true}, false, true, 0, PasteModeNone, 255, false, 0, false, true},
+        {"unmoved palette", {8, false}, false, true, 0, PasteModeNone, 255, false, 0, false, true},
+        {"unmoved mono", {1, false}, false, true, 0, PasteModeNone, 255, false, 0, false, true},
+        {"unmoved 32-bit", {32, false}, false, true, 0, PasteModeNone, 255, false, 0, false, true},
+        {"Alt copy unmoved", {24, false}, false, false, 0, PasteModeNone, 255, false, 0, false, true},
+        {"moved", {24, false}, false, true, 0, PasteModeNone, 255, false, 3, false, false},
+        {"multiply over itself", {24, false}, false, true, 3, PasteModeNone, 255, false, 0, false, false},
+        {"lasso's soft edge", {24, false}, true, true, 0, PasteModeNone, 255, false, 0, false, false},
+        {"dropped: the hole stays", {24, false}, false, true, 0, PasteModeNone, 255, false, 0, true, false},
+        {"Alt copy dropped", {24, false}, false, false, 0, PasteModeNone, 255, false, 0, true, true},
+    };
+    for (const Case& c : cases) {
+        const ImageBuffer original = Pattern(20, 12, c.variety.depth, c.variety.grey);
+        TaskData task = TaskWith(DuplicateBlock(original));
+        task.blendMode = c.blend;
+        task.settings.pasteMode = c.pasteMode;
+        task.settings.opacity = c.opacity;
+        Fragment f;
+        ASSERT_TRUE(c.lasso ? SelectLasso(task, {{2, 1}, {12, 2}, {9, 10}}, c.cut, f)
+                            : SelectRectangle(task, {2, 1, 12, 9}, c.cut, f))
+            << c.what;
+        const PixelRect dest{f.rect.left + c.dx, f.rect.top, f.rect.right + c.dx, f.rect.bottom};
+        const bool restores = CommitRestoresPicture(task.picture, task, f, dest, c.opacityApplies, c.discard);
+        EXPECT_EQ(restores, c.restores) << c.what;
+        if (!c.discard)
+            ASSERT_TRUE(CommitFragment(task, f, dest, c.opacityApplies)) << c.what;
+        EXPECT_EQ(SamePixels(task.picture, original), restores) << c.what;
+    }
+}
+
 TEST(CommitFragment, PastedPaperShowsThroughByThePasteMode)
 {
     struct Case {

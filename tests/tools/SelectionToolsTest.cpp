@@ -4,6 +4,7 @@
 #include "app/Configuration.h"
 #include "app/Frame.h"
 #include "document/TaskWindow.h"
+#include "document/VisiblePicture.h"
 #include "exchange/Clipboard.h"
 #include "tools/Selection.h"
 #include "tools/SelectionTools.h"
@@ -19,25 +20,15 @@
 #include <QAbstractButton>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 
 constexpr std::uint32_t Red = 0x0000FF, White = 0xFFFFFF;
 
-// A press, moves through the points and a release, all given in the client area.
-void Drag(QWidget* pressed, QWidget* client, const QList<QPoint>& points,
-          Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+bool SamePicture(const ImageBuffer& a, const ImageBuffer& b)
 {
-    Send(pressed, QEvent::MouseButtonPress, pressed->mapFrom(client, points.front()), Qt::LeftButton, Qt::LeftButton,
-         modifiers);
-    // The press may have made an overlay that takes the rest of the drag.
-    QWidget* target = pressed;
-    if (auto* task = qobject_cast<TamskPaintTask*>(client->parentWidget()))
-        if (auto* overlay = qobject_cast<QWidget*>(task->Task().overlay.data()))
-            target = overlay;
-    for (const QPoint& p : points.mid(1))
-        Send(target, QEvent::MouseMove, target->mapFrom(client, p), Qt::NoButton, Qt::LeftButton, modifiers);
-    Send(target, QEvent::MouseButtonRelease, target->mapFrom(client, points.back()), Qt::LeftButton, Qt::NoButton,
-         modifiers);
+    return a && b && a.Size() == b.Size() && std::equal(a.Data(), a.Data() + a.Size(), b.Data());
 }
 
 // White with a red square at (10, 10)-(20, 20).
@@ -109,6 +100,77 @@ private slots:
         frame->Command(CmdUndo);
         QCOMPARE(At(12, 12), Red);
         QCOMPARE(At(32, 12), White);
+        QCoreApplication::processEvents();
+        QVERIFY(!task->Task().modified);
+
+        // Undo while a moved fragment floats commits it, then takes the level back: the
+        // commit's modified message must not mark the restored picture changed again.
+        box->Command(ToolRectSelect);
+        Drag(Client(), Client(), {{10, 10}, {20, 20}});
+        Drag(Overlay(), Client(), {{15, 15}, {35, 15}});
+        frame->Command(CmdUndo);
+        QCoreApplication::processEvents();
+        QCOMPARE(At(12, 12), Red);
+        QVERIFY(!task->Task().modified);
+    }
+
+    void aSelectionChangesTheDocumentOnlyWhenItsCommitWould()
+    {
+        const ImageBuffer original = Picture();
+        box->Command(ToolRectSelect);
+        // Selected, not moved: the picture has a hole under the fragment, but what the
+        // user sees, and what a commit gives, is the picture as it was.
+        Drag(Client(), Client(), {{10, 10}, {20, 20}});
+        QCOMPARE(At(12, 12), White);
+        QCoreApplication::processEvents();
+        QVERIFY(!DocumentModified(task->Task()));
+        QVERIFY(!task->windowTitle().endsWith('*'));
+        QVERIFY(SamePicture(VisiblePicture(task->Task()), original));
+        box->Command(ToolPen);
+        QCoreApplication::processEvents();
+        QVERIFY(!task->Task().modified);
+        QVERIFY(SamePicture(task->Task().picture, original));
+
+        // Moved: modified at once, and the visible picture is the commit's.
+        box->Command(ToolRectSelect);
+        Drag(Client(), Client(), {{10, 10}, {20, 20}});
+        Drag(Overlay(), Client(), {{15, 15}, {35, 15}});
+        QVERIFY(DocumentModified(task->Task()));
+        QVERIFY(task->windowTitle().endsWith('*'));
+        QVERIFY(!task->Task().modified);
+        const ImageBuffer shown = VisiblePicture(task->Task());
+        QCOMPARE(GetImagePixel(shown.Data(), 32, 12), std::int64_t(Red));
+        QCOMPARE(GetImagePixel(shown.Data(), 12, 12), std::int64_t(White));
+        box->Command(ToolPen);
+        QVERIFY(task->Task().modified);
+        QVERIFY(SamePicture(task->Task().picture, shown));
+    }
+
+    void duplicateCopiesThePictureAsShownAndLeavesTheSelectionFloating()
+    {
+        box->Command(ToolRectSelect);
+        Drag(Client(), Client(), {{10, 10}, {20, 20}});
+        Drag(Overlay(), Client(), {{15, 15}, {35, 15}});
+        const ImageBuffer shown = VisiblePicture(task->Task());
+        frame->Command(CmdDuplicate);
+        QCOMPARE(frame->TaskWindows().size(), 2);
+        TamskPaintTask* copy = frame->TaskWindows().front() == task ? frame->TaskWindows().back()
+                                                                     : frame->TaskWindows().front();
+        QVERIFY(SamePicture(copy->Task().picture, shown));
+        QCOMPARE(GetImagePixel(copy->Task().picture.Data(), 32, 12), std::int64_t(Red));
+        QVERIFY(FloatingFragment(task));
+    }
+
+    void clearingAnUnmovedSelectionModifiesTheDocument()
+    {
+        box->Command(ToolRectSelect);
+        Drag(Client(), Client(), {{10, 10}, {20, 20}});
+        QVERIFY(!DocumentModified(task->Task()));
+        frame->Command(CmdDelete);
+        QVERIFY(!FloatingFragment(task));
+        QVERIFY(task->Task().modified);
+        QCOMPARE(At(12, 12), White);
+        QVERIFY(task->windowTitle().endsWith('*'));
     }
 
     void altKeepsThePictureAndMovingDuplicates()

@@ -4,6 +4,7 @@
 #include "app/Configuration.h"
 #include "app/Frame.h"
 #include "document/TaskWindow.h"
+#include "document/VisiblePicture.h"
 #include "tools/Text.h"
 #include "tools/TextTool.h"
 #include "tools/ToolBox.h"
@@ -98,11 +99,16 @@ private slots:
         QTest::keyClicks(text, "-");
         QVERIFY(SamePixels(task->Task().picture, before));  // nothing is written while typing
         const int levels = task->Task().undo.count;
+        // But the document shows it: it is modified, and the picture as seen holds the text.
+        QVERIFY(DocumentModified(task->Task()));
+        QVERIFY(task->windowTitle().endsWith('*'));
+        const ImageBuffer shown = VisiblePicture(task->Task());
 
         box->Command(ToolPen);
         QTRY_VERIFY(!task->Client()->findChild<QWidget*>("TamskPaintText"));
         QVERIFY(SamePixels(task->Task().picture, Expected(before, QString::fromUtf8(">Hello\rÉt-è"), {20, 10})));
         QVERIFY(!SamePixels(task->Task().picture, before));
+        QVERIFY(SamePixels(task->Task().picture, shown));
         QTRY_VERIFY(task->Task().modified);
         QCOMPARE(task->Task().undo.count, levels);
         task->Undo();
@@ -114,6 +120,7 @@ private slots:
         const int levels = task->Task().undo.count;
         QVERIFY(DragBox({20, 10}, {60, 40}));
         QTest::keyClicks(Overlay(), "  ");
+        QVERIFY(!DocumentModified(task->Task()));
         const ImageBuffer before = DuplicateBlock(task->Task().picture);
         box->Command(ToolPen);
         QVERIFY(SamePixels(task->Task().picture, before));
