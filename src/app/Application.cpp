@@ -13,6 +13,8 @@
 #include "exchange/Clipboard.h"
 #include "app/StringTable.h"
 #include "files/FileCommands.h"
+#include "files/RecentFilesMenu.h"
+#include "files/SaveDocument.h"
 #include "fills/ExternalTexture.h"
 #include "fills/FillCommands.h"
 #include "fills/GridShadowDialogs.h"
@@ -26,6 +28,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -119,6 +122,11 @@ int RunVexley(int argc, char** argv)
     CreateToolBox(&frame);
     CreateToolSettingsWindow(&frame);
     InstallFileCommands(&frame);
+    // Saves of a program that was killed half-way left temporary files beside their pictures.
+    QStringList pictureFolders{Config.OpenPath};
+    for (const RecentFile& recent : RecentFiles())
+        pictureFolders << QFileInfo(recent.path).path() + '/';
+    RemoveStaleTemporaryFilesAtStart(pictureFolders);
     InstallClipboardCommands(&frame);
     InstallGridAndShadowCommands();
     // After the shadows: Shift+Shadows pins and unpins.
