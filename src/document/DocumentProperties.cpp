@@ -281,8 +281,10 @@ bool ParseDocumentCache(const QByteArray& head, qint64 fileSize, std::size_t cap
     return true;
 }
 
-int LoadDocumentProperties(const QString& path)
+int LoadDocumentProperties(const QString& path, bool* refused)
 {
+    if (refused)
+        *refused = false;
     auto table = std::make_unique<DocumentTable>();
     table->capacity = ConfiguredCapacity();
     Table() = std::move(table);
@@ -294,12 +296,14 @@ int LoadDocumentProperties(const QString& path)
     constexpr qint64 Limit = DocumentCacheHeaderSize + qint64(DocumentRecordSize) * 65536;
     QByteArray head;
     qint64 size = 0;
-    if (ReadFileHeadSafely(path, Limit, DocumentCacheHeaderSize + qint64(t.capacity) * DocumentRecordSize, &head,
-                           &size) != FileRead::Read)
-        return 0;
+    const FileRead read = ReadFileHeadSafely(
+        path, Limit, DocumentCacheHeaderSize + qint64(t.capacity) * DocumentRecordSize, &head, &size);
     std::vector<DocumentPropertiesRecord> records;
-    if (!ParseDocumentCache(head, size, t.capacity, &records))
+    if (read != FileRead::Read || !ParseDocumentCache(head, size, t.capacity, &records)) {
+        if (refused)
+            *refused = read != FileRead::Missing;
         return 0;
+    }
     t.records = std::move(records);
     return static_cast<int>(t.records.size());
 }
