@@ -3,12 +3,12 @@
 #include "FuzzFile.h"
 #include "app/Configuration.h"
 #include "textures/TextureSettings.h"
-#include "tools/ToolFramework.h"
 #include "tools/ToolSettingsFile.h"
 
 VEXLEY_FILE_FUZZER({
     ReadConfigurationText(bytes);
-    for (int tool = 0; tool < ToolCount; ++tool)
+    // Every tool number there is, and one past them.
+    for (int tool = 0; tool <= 18; ++tool)
         if (ToolFileLayoutOf(tool))
             ParseToolSettingsText(bytes, tool);
     cgi::ParseTextureSettings(bytes);
