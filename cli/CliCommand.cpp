@@ -70,9 +70,17 @@ QStringList CliArgs::Positional() const
 bool CliArgs::PictureSize(int* width, int* height) const
 {
     bool wide = false, deep = false;
-    *width = Option("width").toInt(&wide);
-    *height = Option("height").toInt(&deep);
-    return wide && deep && *width >= 1 && *width <= 65535 && *height >= 1 && *height <= 65535;
+    const qlonglong w = Option("width").toLongLong(&wide);
+    const qlonglong h = Option("height").toLongLong(&deep);
+    if (!wide || !deep)
+        return false;
+    if (w < 1 || w > 65535 || h < 1 || h > 65535) {
+        std::fprintf(stderr, "out of range: --width and --height run from 1 to 65535\n");
+        return false;
+    }
+    *width = int(w);
+    *height = int(h);
+    return true;
 }
 
 struct CliProgress::Ticker {

@@ -35,6 +35,8 @@
 #include <QScreen>
 #include <cstdlib>
 #include <ctime>
+#include <exception>
+#include <new>
 
 namespace {
 
@@ -81,9 +83,32 @@ bool ScreenIsSuitable(QSize deviceSize, int colourDepth)
     return colourDepth > 8 && deviceSize.width() >= 800 && deviceSize.height() >= 600;
 }
 
+namespace {
+
+// No exception ends the program from inside an event: what could not be allocated is
+// the program's memory message, and the work that asked for it is dropped.
+class VexleyApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception& e) {
+            const QString text = dynamic_cast<const std::bad_alloc*>(&e) ? LoadString(StrMemoryError)
+                                                                          : QString::fromLocal8Bit(e.what());
+            QMetaObject::invokeMethod(
+                this, [text] { QMessageBox::warning(nullptr, "Message", text); }, Qt::QueuedConnection);
+            return false;
+        }
+    }
+};
+
+} // namespace
+
 int RunVexley(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    VexleyApplication app(argc, argv);
     app.setApplicationName("Vexley");
     app.setOrganizationName("Tamsk");
     app.setWindowIcon(ToolIcon(8));
