@@ -1,7 +1,14 @@
 #include "CliCommand.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -63,9 +70,77 @@ QStringList CliArgs::Positional() const
 bool CliArgs::PictureSize(int* width, int* height) const
 {
     bool wide = false, deep = false;
-    *width = Option("width").toInt(&wide);
-    *height = Option("height").toInt(&deep);
-    return wide && deep && *width >= 1 && *width <= 65535 && *height >= 1 && *height <= 65535;
+    const qlonglong w = Option("width").toLongLong(&wide);
+    const qlonglong h = Option("height").toLongLong(&deep);
+    if (!wide || !deep)
+        return false;
+    if (w < 1 || w > 65535 || h < 1 || h > 65535) {
+        std::fprintf(stderr, "out of range: --width and --height run from 1 to 65535\n");
+        return false;
+    }
+    *width = int(w);
+    *height = int(h);
+    return true;
+}
+
+struct CliProgress::Ticker {
+    std::string command;
+    std::atomic<int> percent{0};
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool done = false;
+    bool shown = false;
+    std::thread thread;
+
+    void Run()
+    {
+        using namespace std::chrono_literals;
+        std::unique_lock lock(mutex);
+        // Quick work says nothing.
+        if (wake.wait_for(lock, 1s, [this] { return done; }))
+            return;
+        int last = -1;
+        while (!done) {
+            const int now = percent.load();
+            if (now != last) {
+                std::fprintf(stderr, "\r%s: %d%%", command.c_str(), now);
+                std::fflush(stderr);
+                shown = true;
+                last = now;
+            }
+            wake.wait_for(lock, 250ms, [this] { return done; });
+        }
+    }
+};
+
+CliProgress::CliProgress(const char* command)
+{
+    if (!::isatty(STDERR_FILENO))
+        return;
+    ticker_ = new Ticker;
+    ticker_->command = command;
+    ticker_->thread = std::thread([this] { ticker_->Run(); });
+}
+
+CliProgress::~CliProgress()
+{
+    if (!ticker_)
+        return;
+    {
+        std::lock_guard lock(ticker_->mutex);
+        ticker_->done = true;
+    }
+    ticker_->wake.notify_all();
+    ticker_->thread.join();
+    if (ticker_->shown)
+        std::fprintf(stderr, "\r%s: %d%%\n", ticker_->command.c_str(), ticker_->percent.load());
+    delete ticker_;
+}
+
+void CliProgress::Set(int percent)
+{
+    if (ticker_)
+        ticker_->percent.store(percent < 0 ? 0 : percent > 100 ? 100 : percent);
 }
 
 int CliFail(const QString& message)

@@ -54,6 +54,22 @@ const char* CliCommandWord(int argc, char** argv);
 // Starts the application the command needs, applies the settings and runs the command.
 int CliMain(int argc, char** argv);
 
+// How far a long command has come, on stderr ("select: 40%") while it works: shown only
+// when stderr is a terminal and the work outlasts a moment, and cleared at the end.
+class CliProgress {
+public:
+    explicit CliProgress(const char* command);
+    CliProgress(const CliProgress&) = delete;
+    CliProgress& operator=(const CliProgress&) = delete;
+    ~CliProgress();
+    // The share of the work done, 0 to 100.
+    void Set(int percent);
+
+private:
+    struct Ticker;
+    Ticker* ticker_ = nullptr;
+};
+
 // Writes the program's message to stderr and returns CliFailed.
 int CliFail(const QString& message);
 // Writes the usage of a command to stderr and returns CliUsage.

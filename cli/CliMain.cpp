@@ -1,11 +1,14 @@
 // The command line of vexley-cli, shared by the executable and its full command set.
 #include "CliCommand.h"
+#include "app/StringTable.h"
 
 #include <QCoreApplication>
 
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <new>
 
 int RunCliCommand(const QString& name, const CliArgs& args);
 void PrintCliHelp();
@@ -57,7 +60,16 @@ int CliMain(int argc, char** argv)
     if (!CliApplyConfiguration(settings, &error))
         return CliBadUsage(error);
     const QString command = args.takeFirst();
-    const int code = RunCliCommand(command, CliArgs{args});
+    int code = CliFailed;
+    // No exception ends the program unexplained: what a command could not allocate is
+    // the program's memory message.
+    try {
+        code = RunCliCommand(command, CliArgs{args});
+    } catch (const std::bad_alloc&) {
+        code = CliFail(LoadString(StrMemoryError));
+    } catch (const std::exception& e) {
+        code = CliFail(QString::fromLocal8Bit(e.what()));
+    }
     // Everything the command wrote is committed and closed by now. Tearing down
     // would only unmap what the system frees anyway, and the GUI application
     // would load the font configuration again to unload it.

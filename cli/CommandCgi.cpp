@@ -5,6 +5,7 @@
 
 #include "app/StringTable.h"
 #include "files/ImageFiles.h"
+#include "files/SafeRead.h"
 #include "fills/ExternalTexture.h"
 
 namespace {
@@ -34,6 +35,12 @@ int Cgi(const CliArgs& args)
     }
     if (!ExternalTextureAvailable())
         return CliFail(ExternalTextureMissingMessage());
+    // The library takes its built-in settings when its file cannot be read; say so.
+    QByteArray settings;
+    const FileRead read = ReadFileSafely(ExternalTextureSettingsPath(), ReadLimit::SettingsText, &settings);
+    if (read != FileRead::Read && read != FileRead::Missing)
+        std::fprintf(stderr, "%s: %s; the built-in settings apply\n", qPrintable(ExternalTextureSettingsPath()),
+                     qPrintable(FileReadProblem(read)));
 
     ExternalTextureStatus status;
     const ImageBuffer image = RenderExternalTexture(width, height, options.join('\n'), &status);

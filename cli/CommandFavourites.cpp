@@ -27,6 +27,15 @@ int Favourites(const CliArgs& args)
     store.gallery = args.Option("gallery", Config.FavoritesGalleryCurrent).trimmed();
     if (const QString problem = CheckUserFileName(store.gallery); !problem.isEmpty())
         return CliBadUsage(problem);
+    // A gallery that is there but cannot be read is refused before anything else is
+    // touched (loading would fall back to the default gallery, and make it if need be).
+    if (!store.folder.isEmpty()) {
+        QByteArray text;
+        const FileRead found = ReadGallery(GalleryPath(store.folder, store.gallery), &text);
+        if (found != FileRead::Read && found != FileRead::Missing)
+            return CliFail(QStringLiteral("The favorites gallery %1 could not be opened: %2.")
+                               .arg(store.gallery, FileReadProblem(found)));
+    }
     if (store.folder.isEmpty() || !FavoritesOperation(store, {}, FavLoad))
         return CliFail(QStringLiteral("The favorites gallery %1 could not be opened.").arg(store.gallery));
     if (store.gallery != args.Option("gallery", store.gallery).trimmed())

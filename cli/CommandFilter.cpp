@@ -56,9 +56,14 @@ static int RunOperation(const QString& in, const QString& out, const QString& na
                                    sizeof message);
     if (result == FilterRunBadUsage)
         return CliBadUsage(QString::fromUtf8(message));
+    CliProgress progress(name.toUtf8().constData());
     ImageBuffer picture = ReadImageFile(in);
     if (!picture)
         return CliFail(LoadString(StrErrorReadingFile));
+    // The library's copy of the picture in, its result, and room to work between them.
+    if (!MemoryAvailableFor(picture.Size() * 3))
+        return CliFail(LoadString(StrMemoryError));
+    progress.Set(30);
     result = library->runNamed(name.toUtf8().constData(), params.toUtf8().constData(), &picture, message,
                                sizeof message);
     if (message[0])
@@ -67,6 +72,7 @@ static int RunOperation(const QString& in, const QString& out, const QString& na
         return CliFail(LoadString(StrMemoryError));
     if (result != FilterRunDone)
         return CliFailed;
+    progress.Set(70);
     if (!WriteImageFile(out, picture))
         return CliFail(LoadString(StrErrorWritingFile));
     return CliOk;

@@ -23,9 +23,14 @@ static int Print(const CliArgs& args)
     if (args.HasOption("page") && !PageSizeByName(args.Option("page"), &page))
         return CliBadUsage(QStringLiteral("unknown page size: %1").arg(args.Option("page")));
 
+    CliProgress progress("print");
     const ImageBuffer picture = ReadImageFile(positional[0]);
     if (!picture)
         return CliFail(LoadString(StrErrorReadingFile));
+    // The page's copy of the picture and the printer's own.
+    if (!MemoryAvailableFor(picture.Size() * 2))
+        return CliFail(LoadString(StrMemoryError));
+    progress.Set(30);
     const QString title = QFileInfo(positional[0]).absoluteFilePath();
     const PrintResult result = PrintPictureToPdf(picture, positional[1], title, copies, page);
     return result == PrintDone ? CliOk : CliFail(LoadString(result));

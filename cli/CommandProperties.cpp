@@ -10,7 +10,10 @@ static int Properties(const CliArgs& args)
     const QStringList positional = args.Positional();
     if (positional != QStringList{"list"})
         return CliBadUsage("usage: vexley-cli properties list");
-    LoadDocumentProperties();
+    bool refused = false;
+    LoadDocumentProperties(DocumentCachePath(), &refused);
+    if (refused)
+        return CliFail("The remembered document properties could not be read: " + DocumentCachePath());
     for (const DocumentPropertiesRecord& r : RememberedDocuments())
         std::printf("%s\t%d\t0x%08X\t0x%08X\t0x%08X\n", DocumentRecordFileName(r).toUtf8().constData(),
                     int(r.opacity), unsigned(r.paintColour), unsigned(r.fillColour), unsigned(r.paperColour));

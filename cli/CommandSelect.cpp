@@ -77,6 +77,8 @@ int Select(const CliArgs& given)
         return CliBadUsage("--move takes DX,DY\n" + QString(kUsage));
     if (resized && (!ParsePoint(args.Option("size"), size) || size.x() < 1 || size.y() < 1))
         return CliBadUsage("--size takes W,H of at least 1,1\n" + QString(kUsage));
+    if (resized && (size.x() > 65535 || size.y() > 65535))
+        return CliBadUsage("out of range: --size takes W,H of at most 65535,65535\n" + QString(kUsage));
     int blendMode = 0;
     if (!ParseBlendMode(args, blendMode))
         return CliBadUsage("--blend takes 0 to 22\n" + QString(kUsage));
@@ -88,9 +90,14 @@ int Select(const CliArgs& given)
     if (!ApplyCommandSettings(args, &error))
         return CliBadUsage(error);
 
+    CliProgress progress("select");
     TaskData task;
     if (const int code = LoadTask(positional[0], task); code != CliOk)
         return code;
+    // The fragment, its mask and the committed copy.
+    if (!PictureWorkFits(task.picture, 3))
+        return CliFail(LoadString(StrMemoryError));
+    progress.Set(30);
     task.blendMode = blendMode;
     Fragment fragment;
     bool outOfMemory = false;
@@ -125,8 +132,10 @@ int Select(const CliArgs& given)
     destination.top += move.y();
     destination.right = destination.left + (resized ? size.x() : fragment.Width());
     destination.bottom = destination.top + (resized ? size.y() : fragment.Height());
+    progress.Set(60);
     if (!CommitFragment(task, fragment, destination, moved || resized))
         return CliFail(LoadString(StrMemoryError));
+    progress.Set(80);
     return SaveTask(positional[1], task);
 }
 

@@ -34,9 +34,14 @@ int Text(const CliArgs& given)
     if (!ApplyCommandSettings(args, &error))
         return CliBadUsage(error);
 
+    CliProgress progress("text");
     TaskData task;
     if (const int code = LoadTask(positional[0], task); code != CliOk)
         return code;
+    // The text's coverage and the fill rendered for its box.
+    if (!PictureWorkFits(task.picture, 2))
+        return CliFail(LoadString(StrMemoryError));
+    progress.Set(30);
     task.blendMode = blendMode;
     const TextSettings settings = TextSettingsFromTask(task);
     QString text;
@@ -52,6 +57,7 @@ int Text(const CliArgs& given)
     }
     if (!RenderText(task.picture, settings, text, box))
         return CliFail(LoadString(StrMemoryError));
+    progress.Set(70);
     return SaveTask(positional[1], task);
 }
 

@@ -14,9 +14,17 @@ bool ParseInts(const QString& text, int count, int* values)
         return false;
     for (int i = 0; i < count; ++i) {
         bool ok = false;
-        values[i] = parts[i].trimmed().toInt(&ok);
+        const qlonglong value = parts[i].trimmed().toLongLong(&ok);
         if (!ok)
             return false;
+        // Checked before any arithmetic: a coordinate near the integer limit would wrap
+        // when a size is added to it.
+        if (value < -CoordinateLimit || value > CoordinateLimit) {
+            std::fprintf(stderr, "out of range: %s (coordinates run from %d to %d)\n", qPrintable(text),
+                         -CoordinateLimit, CoordinateLimit);
+            return false;
+        }
+        values[i] = int(value);
     }
     return true;
 }
@@ -95,6 +103,11 @@ int LoadTask(const QString& path, TaskData& task)
         return CliFail(LoadString(StrErrorReadingFile));
     AttachPicture(task, std::move(picture));
     return CliOk;
+}
+
+bool PictureWorkFits(const ImageBuffer& picture, int copies)
+{
+    return MemoryAvailableFor(picture.Size() * std::uint64_t(copies));
 }
 
 int SaveTask(const QString& path, TaskData& task)

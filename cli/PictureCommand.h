@@ -9,6 +9,10 @@
 
 #include <vector>
 
+// Coordinates on the command line lie within this distance of the origin; the parsers
+// below refuse others with "out of range" on stderr.
+constexpr int CoordinateLimit = 1 << 24;
+
 // "x,y;x,y;..." with at least one point.
 bool ParsePointList(const QString& text, std::vector<QPoint>& points);
 // "L,T,R,B" with R >= L and B >= T (right and bottom exclusive).
@@ -23,6 +27,11 @@ bool ApplyCommandSettings(const CliArgs& args, QString* error);
 // Reads the picture into a task seeded as a new task window is. On failure
 // returns the exit code (with the message written), else CliOk.
 int LoadTask(const QString& path, TaskData& task);
+// True when memory has room for copies more blocks of the picture's size: the commands
+// that work on whole pictures ask before they start, rather than fail half-way or be
+// killed when the system runs out.
+bool PictureWorkFits(const ImageBuffer& picture, int copies);
+
 // Writes the task's picture (32-bit pictures are flattened over the paper colour
 // where the format cannot keep alpha). Returns the exit code.
 int SaveTask(const QString& path, TaskData& task);

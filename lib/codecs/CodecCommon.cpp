@@ -8,7 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -447,6 +450,56 @@ std::string FollowSymlinks(const std::string& path)
     return current;
 }
 
+namespace {
+
+bool IsHex(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+} // namespace
+
+bool IsTemporaryFileName(const char* name)
+{
+    const std::size_t length = std::strlen(name);
+    const std::size_t prefix = std::strlen(TemporaryFilePrefix);
+    // The safe file's own: the prefix and mkstemp's six characters.
+    if (length == prefix + 6 && std::strncmp(name, TemporaryFilePrefix, prefix) == 0)
+        return true;
+    // A save's picture waiting for its rename: ".vx", eight hex digits, ".", the extension.
+    if (length < 13 || std::strncmp(name, ".vx", 3) != 0 || name[11] != '.')
+        return false;
+    return std::all_of(name + 3, name + 11, IsHex);
+}
+
+int RemoveStaleTemporaryFiles(const std::string& folder, int minimumAgeSeconds)
+{
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return 0;
+    const int dirFd = ::dirfd(dir);
+    const std::time_t now = std::time(nullptr);
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!IsTemporaryFileName(entry->d_name))
+            continue;
+        // Only our own regular files, untouched for a while; a link is never followed.
+        struct stat st {};
+        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != ::geteuid() || now - st.st_mtime < minimumAgeSeconds)
+            continue;
+        const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0)
+            continue;
+        // A program still writing it holds its lock; a killed one's lock went with it.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlinkat(dirFd, entry->d_name, 0) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    ::closedir(dir);
+    return removed;
+}
+
 bool MayReplaceFile(const char* path)
 {
     struct stat st {};
@@ -501,17 +554,24 @@ bool AtomicFile::Open(const char* path)
     const bool exists = ::stat(target_.c_str(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode))
         return Fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    // The links went round in a loop: the rename would replace one of them.
+    struct stat link {};
+    if (!exists && ::lstat(target_.c_str(), &link) == 0)
+        return Fail(ELOOP);
     // The rename would replace a file its owner keeps read-only.
     if (exists && !MayReplaceFile(target_.c_str()))
         return Fail(EACCES);
     const std::size_t slash = target_.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
+    RemoveStaleTemporaryFiles(folder);
     // A short name of its own, so a target name near the 255-byte limit still fits.
-    std::string pattern = folder + ".vexley-XXXXXX";
+    std::string pattern = folder + TemporaryFilePrefix + "XXXXXX";
     fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd_ < 0)
         return Fail(errno);
     temp_ = pattern;
+    // Held while the file is written, so no sweep takes it for a dead program's.
+    ::flock(fd_, LOCK_EX | LOCK_NB);
     mode_t mode;
     if (exists) {
         mode = st.st_mode & 07777;

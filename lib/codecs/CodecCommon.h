@@ -185,6 +185,16 @@ bool MayReplaceFile(const char* path);
 // Resolves symbolic links to the file they finally name (which need not exist yet).
 std::string FollowSymlinks(const std::string& path);
 
+// The safe file's temporary files beside their targets: this prefix and six characters.
+inline constexpr const char* TemporaryFilePrefix = ".vexley-";
+// True for the names of the temporary files saves make beside a picture: the safe file's,
+// and ".vxXXXXXXXX.<extension>" of a save waiting for its rename.
+bool IsTemporaryFileName(const char* name);
+// Removes from folder ("" for the current one) the temporary files a killed program left:
+// our own regular files of those names, unchanged for minimumAgeSeconds and locked by no
+// one (a program writing one holds a lock on it). Returns how many went.
+int RemoveStaleTemporaryFiles(const std::string& folder, int minimumAgeSeconds = 300);
+
 } // namespace codec
 
 namespace codec {

@@ -1,11 +1,13 @@
 // The entry points the program and vexley-cli call, with C linkage.
 #include "filters/FilterEngine.h"
 #include "filters/FilterWindow.h"
+
 #include "platform/FilterLibrary.h"
 
 #include <QMenu>
 #include <QStringList>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -198,6 +200,16 @@ VEXLEY_EXPORT int ZENTO16FILTERRunNamed(const char* name, const char* params, Pi
                 known << ParamText(p);
             CopyMessage(QStringLiteral("bad parameter for %1: %2 (parameters: %3)")
                             .arg(op->name, line, known.isEmpty() ? QStringLiteral("none") : known.join(' ')),
+                        message, messageSize);
+            return FilterRunBadUsage;
+        }
+        // Clamping has nothing to go by for these: refused with the range.
+        if (!std::isfinite(value)) {
+            const ParamDef& p = op->params[i];
+            CopyMessage(QStringLiteral("out of range: %1 (%2 runs from %3 to %4)")
+                            .arg(line.trimmed(), QString::fromUtf8(p.key))
+                            .arg(p.min)
+                            .arg(p.max),
                         message, messageSize);
             return FilterRunBadUsage;
         }

@@ -22,7 +22,9 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <QSettings>
+#include <QSaveFile>
+
+#include "files/SafeRead.h"
 
 #include <cmath>
 #include <map>
@@ -40,6 +42,54 @@ std::map<std::string, std::vector<double>>& Remembered()
 
 const OperationDef* lastChosen = nullptr;
 QString settingsFile;
+
+// The settings file's lines of its [Values] section, key to value text, kept whole so
+// that values this version does not use survive a rewrite.
+std::map<QByteArray, QByteArray>& StoredTexts()
+{
+    static std::map<QByteArray, QByteArray> texts;
+    return texts;
+}
+
+// An initialisation text as the program writes it: "[Values]", then "name=\"v,v,...\"".
+std::map<QByteArray, QByteArray> ParseSettingsText(const QByteArray& text)
+{
+    std::map<QByteArray, QByteArray> values;
+    bool inValues = false;
+    ForEachLine(text, [&](const QByteArray& raw) {
+        const QByteArray line = raw.trimmed();
+        if (line.startsWith('[')) {
+            inValues = line.compare("[Values]", Qt::CaseInsensitive) == 0;
+            return true;
+        }
+        const qsizetype equals = line.indexOf('=');
+        if (!inValues || equals <= 0)
+            return true;
+        QByteArray value = line.mid(equals + 1).trimmed();
+        if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
+            value = value.mid(1, value.size() - 2);
+        values[line.left(equals).trimmed()] = value;
+        return true;
+    });
+    return values;
+}
+
+// Written whole through a new file renamed over the old one; never through a pipe,
+// a device or a link loop in its place.
+void WriteSettingsFile()
+{
+    if (settingsFile.isEmpty() || InspectFile(settingsFile) == FileRead::NotRegular)
+        return;
+    QByteArray text = "[Values]\r\n";
+    for (const auto& [key, value] : StoredTexts())
+        text += key + "=\"" + value + "\"\r\n";
+    QSaveFile file(settingsFile);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) {
+        file.cancelWriting();
+        return;
+    }
+    file.commit();
+}
 
 // Levels of the preview's result: 256 bars of the grey values.
 std::array<int, 256> GreyHistogram(const QImage& image)
@@ -103,29 +153,30 @@ std::vector<double> RememberedValues(const OperationDef& op)
 void RememberValues(const OperationDef& op, const std::vector<double>& values)
 {
     Remembered()[op.name] = values;
-    if (settingsFile.isEmpty())
-        return;
-    // QSettings writes a new file and renames it over the old one.
-    QSettings file(settingsFile, QSettings::IniFormat);
     QStringList texts;
     for (double v : values)
         texts << QString::number(v, 'g', 10);
-    file.setValue(QStringLiteral("Values/") + QString::fromLatin1(op.name), texts.join(','));
+    StoredTexts()[QByteArray(op.name)] = texts.join(',').toUtf8();
+    WriteSettingsFile();
 }
 
 void SetSettingsFile(const QString& path)
 {
     settingsFile = path;
-    QSettings file(path, QSettings::IniFormat);
-    file.beginGroup(QStringLiteral("Values"));
-    for (const QString& key : file.childKeys()) {
+    StoredTexts().clear();
+    QByteArray text;
+    // A settings file is a few kilobytes: a pipe, a device or a huge file is not read.
+    if (path.isEmpty() || ReadFileSafely(path, ReadLimit::SettingsText, &text) != FileRead::Read)
+        return;
+    StoredTexts() = ParseSettingsText(text);
+    for (const auto& [key, valueText] : StoredTexts()) {
         const OperationDef* op = FindOperation(key.toStdString());
         if (!op)
             continue;
         std::vector<double> values;
         bool ok = true;
-        for (const QString& text : file.value(key).toString().split(',')) {
-            values.push_back(text.toDouble(&ok));
+        for (const QByteArray& number : valueText.split(',')) {
+            values.push_back(number.trimmed().toDouble(&ok));
             if (!ok || !std::isfinite(values.back()))
                 break;
         }

@@ -1,6 +1,7 @@
 #include "TextureSettings.h"
 
-#include <QFile>
+#include "files/SafeRead.h"
+
 #include <QSaveFile>
 
 namespace cgi {
@@ -11,27 +12,24 @@ const char* const MainSection = "cgi";
 
 } // namespace
 
-TextureState ReadTextureSettings(const QString& path)
+TextureState ParseTextureSettings(const QByteArray& text)
 {
     TextureState state = DefaultTextureState();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return state;
     int section = -2;  // -1 the main section, else a material; -2 none yet
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine(8192).trimmed();
+    ForEachLine(text, [&state, &section](const QByteArray& raw) {
+        const QByteArray line = raw.trimmed();
         if (line.isEmpty() || line.startsWith(';'))
-            continue;
+            return true;
         if (line.startsWith('[') && line.endsWith(']')) {
             const std::string name = line.mid(1, line.size() - 2).trimmed().toLower().toStdString();
             section = name == MainSection ? -1 : FindMaterial(name);
             if (section < 0 && name != MainSection)
                 section = -2;
-            continue;
+            return true;
         }
         const int equals = line.indexOf('=');
         if (equals < 0 || section == -2)
-            continue;
+            return true;
         const std::string key = line.left(equals).trimmed().toStdString();
         const std::string value = line.mid(equals + 1).trimmed().toStdString();
         if (section == -1) {
@@ -40,16 +38,25 @@ TextureState ReadTextureSettings(const QString& path)
                 if (m >= 0)
                     state.material = m;
             }
-            continue;
+            return true;
         }
         const MaterialSpec& material = Material(section);
         const int i = FindParam(material, key);
         long long number = 0;
         if (i >= 0 && ParseNumber(value, &number))
             state.values[std::size_t(section)][std::size_t(i)] = ClampParam(material.params[std::size_t(i)], number);
-    }
+        return true;
+    });
     ClampTextureState(state);
     return state;
+}
+
+TextureState ReadTextureSettings(const QString& path)
+{
+    QByteArray text;
+    if (ReadFileSafely(path, ReadLimit::SettingsText, &text) != FileRead::Read)
+        return DefaultTextureState();
+    return ParseTextureSettings(text);
 }
 
 bool WriteTextureSettings(const QString& path, const TextureState& given)
@@ -70,6 +77,9 @@ bool WriteTextureSettings(const QString& path, const TextureState& given)
             text += QByteArray(spec.key) + "=" + shown + "\r\n";
         }
     }
+    // A pipe, a device or a link loop in its place is never replaced.
+    if (InspectFile(path) == FileRead::NotRegular)
+        return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;

@@ -13,6 +13,8 @@
 #include "exchange/Clipboard.h"
 #include "app/StringTable.h"
 #include "files/FileCommands.h"
+#include "files/RecentFilesMenu.h"
+#include "files/SaveDocument.h"
 #include "fills/ExternalTexture.h"
 #include "fills/FillCommands.h"
 #include "fills/GridShadowDialogs.h"
@@ -27,6 +29,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -34,6 +37,8 @@
 #include <QUrl>
 #include <cstdlib>
 #include <ctime>
+#include <exception>
+#include <new>
 
 namespace {
 
@@ -80,6 +85,29 @@ bool ScreenIsSuitable(QSize deviceSize, int colourDepth)
     return colourDepth > 8 && deviceSize.width() >= 800 && deviceSize.height() >= 600;
 }
 
+namespace {
+
+// No exception ends the program from inside an event: what could not be allocated is
+// the program's memory message, and the work that asked for it is dropped.
+class VexleyApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception& e) {
+            const QString text = dynamic_cast<const std::bad_alloc*>(&e) ? LoadString(StrMemoryError)
+                                                                          : QString::fromLocal8Bit(e.what());
+            QMetaObject::invokeMethod(
+                this, [text] { QMessageBox::warning(nullptr, "Message", text); }, Qt::QueuedConnection);
+            return false;
+        }
+    }
+};
+
+} // namespace
+
 // The program's command line: --help, --version and the pictures to open.
 void DescribeCommandLine(QCommandLineParser& parser)
 {
@@ -116,7 +144,7 @@ int RunVexley(int argc, char** argv)
         DescribeCommandLine(parser);
         parser.process(core);
     }
-    QApplication app(argc, argv);
+    VexleyApplication app(argc, argv);
     // Matches the window to the desktop file (the app id on Wayland).
     QGuiApplication::setDesktopFileName("vexley");
     app.setWindowIcon(ToolIcon(8));
@@ -154,6 +182,11 @@ int RunVexley(int argc, char** argv)
     CreateToolBox(&frame);
     CreateToolSettingsWindow(&frame);
     InstallFileCommands(&frame);
+    // Saves of a program that was killed half-way left temporary files beside their pictures.
+    QStringList pictureFolders{Config.OpenPath};
+    for (const RecentFile& recent : RecentFiles())
+        pictureFolders << QFileInfo(recent.path).path() + '/';
+    RemoveStaleTemporaryFilesAtStart(pictureFolders);
     InstallClipboardCommands(&frame);
     InstallGridAndShadowCommands();
     // After the shadows: Shift+Shadows pins and unpins.

@@ -2,6 +2,8 @@
 // file key, the Setup control that edits it and its built-in default.
 #pragma once
 
+#include "files/SafeRead.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -272,6 +274,11 @@ bool SetConfigValueFromText(const ConfigEntry& entry, const QString& text, QStri
 // no line matches a row, so the values keep their built-in defaults. False when nothing was read.
 bool ReadConfiguration(bool resetRequested = false);
 bool ReadConfigurationFile(const QString& path, bool resetRequested = false);
+// The same, saying why nothing was read: a pipe, a link loop or a text larger than any
+// configuration is refused, and the values keep what they had.
+FileRead ReadConfigurationFileStatus(const QString& path, bool resetRequested = false);
+// The lines of a configuration text, read as the file's are.
+void ReadConfigurationText(const QByteArray& text, bool resetRequested = false);
 
 // The configuration file as written at the given time.
 QByteArray ConfigurationFileText(const QDateTime& when);

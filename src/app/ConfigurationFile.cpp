@@ -1,5 +1,6 @@
 #include "app/Configuration.h"
 #include "app/Folders.h"
+#include "files/SafeRead.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -141,19 +142,27 @@ bool SetConfigValueFromText(const ConfigEntry& entry, const QString& text, QStri
     return true;
 }
 
-bool ReadConfigurationFile(const QString& path, bool resetRequested)
+void ReadConfigurationText(const QByteArray& text, bool resetRequested)
+{
+    ForEachLine(text, [resetRequested](const QByteArray& line) {
+        ReadLine(line, resetRequested);
+        return true;
+    });
+}
+
+FileRead ReadConfigurationFileStatus(const QString& path, bool resetRequested)
 {
     RefreshProgramFacts();
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
-        return false;
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine();
-        if (line.isEmpty() && file.error() != QFileDevice::NoError)
-            break;
-        ReadLine(line, resetRequested);
-    }
-    return true;
+    QByteArray text;
+    const FileRead status = ReadFileSafely(path, ReadLimit::SettingsText, &text);
+    if (status == FileRead::Read)
+        ReadConfigurationText(text, resetRequested);
+    return status;
+}
+
+bool ReadConfigurationFile(const QString& path, bool resetRequested)
+{
+    return ReadConfigurationFileStatus(path, resetRequested) == FileRead::Read;
 }
 
 bool ReadConfiguration(bool resetRequested)

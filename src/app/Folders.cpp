@@ -1,5 +1,7 @@
 #include "app/Folders.h"
 
+#include "files/SafeRead.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -77,7 +79,9 @@ QString PreviousConfigurationFilePath()
 
 bool WriteFileSafely(const QString& path, const QByteArray& bytes)
 {
-    if (path.isEmpty())
+    // The new file goes where links lead; a link loop, a link to nothing, a pipe or a
+    // device is never replaced.
+    if (path.isEmpty() || InspectFile(path) == FileRead::NotRegular)
         return false;
     QSaveFile file(path);
     // Unbuffered, so a short write shows in write()'s result: a failed flush at commit time can go
@@ -98,11 +102,6 @@ bool WriteFileSafely(const QString& path, const QByteArray& bytes)
 
 bool CopyFileSafely(const QString& from, const QString& to)
 {
-    QFile source(from);
-    if (!source.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = source.readAll();
-    if (source.error() != QFileDevice::NoError)
-        return false;
-    return WriteFileSafely(to, bytes);
+    QByteArray bytes;
+    return ReadFileSafely(from, ReadLimit::Memory, &bytes) == FileRead::Read && WriteFileSafely(to, bytes);
 }

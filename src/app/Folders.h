@@ -23,8 +23,11 @@ QString TemporaryFileName(const QString& stem, int number, const QString& extens
 
 // Writes bytes to a new file in the same folder and renames it over path only when every byte
 // is on disk, so a failure (a full disk, a missing folder) leaves the previous file as it was.
+// Symbolic links are followed to a regular file; a link loop, a link to nothing, a pipe or a
+// device in path's place is refused and left as it is.
 bool WriteFileSafely(const QString& path, const QByteArray& bytes);
-// Copies a file the same way; the destination is untouched when the copy fails.
+// Copies a regular file the same way (read as SafeRead reads); the destination is untouched
+// when the copy fails.
 bool CopyFileSafely(const QString& from, const QString& to);
 
 // The configuration file, "Vexley 16.ini", and the previous version's.

@@ -1,8 +1,8 @@
 #include "app/HistoryList.h"
 #include "app/Configuration.h"
 #include "app/Folders.h"
+#include "files/SafeRead.h"
 
-#include <QFile>
 #include <algorithm>
 
 namespace {
@@ -17,21 +17,22 @@ bool WriteLines(const QString& file, const QStringList& lines)
 
 } // namespace
 
-QStringList ReadHistoryLines(const QString& file)
+QStringList ParseHistoryLines(const QByteArray& text)
 {
     QStringList lines;
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
-        return lines;
-    while (!in.atEnd()) {
-        QByteArray line = in.readLine();
-        if (line.isEmpty() && in.error() != QFileDevice::NoError)
-            break;
-        while (line.endsWith('\n') || line.endsWith('\r'))
-            line.chop(1);
+    ForEachLine(text, [&lines](const QByteArray& line) {
         lines << QString::fromUtf8(line);
-    }
+        return true;
+    });
     return lines;
+}
+
+QStringList ReadHistoryLines(const QString& file)
+{
+    QByteArray text;
+    if (ReadFileSafely(file, ReadLimit::SettingsText, &text) != FileRead::Read)
+        return {};
+    return ParseHistoryLines(text);
 }
 
 QStringList HistoryEntries(const QString& file)
@@ -43,7 +44,12 @@ QStringList HistoryEntries(const QString& file)
 
 bool AddHistoryEntry(const QString& file, const QString& entry)
 {
-    const QStringList old = ReadHistoryLines(file);
+    QByteArray text;
+    const FileRead read = ReadFileSafely(file, ReadLimit::SettingsText, &text);
+    // A list that is there but cannot be read is not replaced by one line.
+    if (read != FileRead::Read && read != FileRead::Missing)
+        return false;
+    const QStringList old = ParseHistoryLines(text);
     for (const QString& line : old)
         if (line.compare(entry, Qt::CaseInsensitive) == 0)
             return true;
@@ -56,10 +62,18 @@ bool AddHistoryEntry(const QString& file, const QString& entry)
 
 bool RemoveHistoryEntry(const QString& file, const QString& entry)
 {
-    if (!QFile::exists(file))
+    QByteArray text;
+    switch (ReadFileSafely(file, ReadLimit::SettingsText, &text)) {
+    case FileRead::Missing:
         return true;
+    case FileRead::Read:
+        break;
+    default:
+        // What cannot be read is left as it is, not emptied.
+        return false;
+    }
     QStringList lines;
-    for (const QString& line : ReadHistoryLines(file))
+    for (const QString& line : ParseHistoryLines(text))
         if (line.compare(entry, Qt::CaseInsensitive) != 0)
             lines << line;
     return WriteLines(file, lines);

@@ -1,5 +1,6 @@
 #include "app/Migration.h"
 #include "app/Folders.h"
+#include "files/SafeRead.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +21,13 @@ QStringList PreviousDataFolders()
     return folders;
 }
 
+// Never over an existing file, and only from a regular file: a pipe or a device left
+// under an old name would hold the start of the program.
+bool CopyIfMissing(const QString& from, const QString& to)
+{
+    return InspectFile(to) == FileRead::Missing && CopyFileSafely(from, to);
+}
+
 } // namespace
 
 bool MigratePreviousVersion(const MigrationQuestion& ask)
@@ -34,8 +42,7 @@ bool MigratePreviousVersion(const MigrationQuestion& ask)
     if (!ask || !ask(question))
         return false;
 
-    // QFile::copy never overwrites an existing file.
-    bool copied = QFile::copy(previous, current);
+    bool copied = CopyIfMissing(previous, current);
     const QString target = DataPath(QString());
     if (target.isEmpty())
         return copied;
@@ -44,7 +51,7 @@ bool MigratePreviousVersion(const MigrationQuestion& ask)
         const QStringList files =
             source.entryList({"*.txt", "*.ccl", "*.mtx", "*.fft"}, QDir::Files | QDir::Readable, QDir::Name);
         for (const QString& name : files)
-            if (QFile::copy(source.filePath(name), target + name))
+            if (CopyIfMissing(source.filePath(name), target + name))
                 copied = true;
     }
     return copied;

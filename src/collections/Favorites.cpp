@@ -3,6 +3,7 @@
 #include "app/Configuration.h"
 #include "app/Folders.h"
 #include "collections/Scrapbook.h"
+#include "files/SafeRead.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,29 +32,28 @@ bool Load(FavoritesStore& store)
 {
     store.entries.clear();
     store.modified = false;
-    QFile file;
-    // A gallery that cannot be opened (or whose name is no file name) gives way to the default.
+    QByteArray text;
+    bool opened = false;
+    // A gallery that cannot be read (or whose name is no file name) gives way to the default.
+    // Only a gallery that is not there at all is made: a link to nothing, a link loop or a
+    // pipe is left as it is.
     for (const QString& gallery : {store.gallery, QString::fromLatin1(DefaultGalleryName)}) {
         if (!CheckUserFileName(gallery).isEmpty())
             continue;
         const QString path = GalleryPath(store.folder, gallery);
-        if (!QFileInfo::exists(path) && !CreateGallery(store.folder, gallery))
+        if (InspectFile(path) == FileRead::Missing && !CreateGallery(store.folder, gallery))
             continue;
-        file.setFileName(path);
-        if (file.open(QIODevice::ReadOnly)) {
+        if (ReadGallery(path, &text) == FileRead::Read) {
             store.gallery = gallery;
+            opened = true;
             break;
         }
     }
-    if (!file.isOpen())
+    if (!opened)
         return false;
-    while (!file.atEnd()) {
-        FavoriteEntry entry;
-        if (!ParseGalleryLine(file.readLine(), &entry) || IndexOf(store, entry.path) >= 0)
-            continue;
-        if (QFileInfo(entry.path).isFile())
+    for (const FavoriteEntry& entry : ParseGalleryText(text))
+        if (IndexOf(store, entry.path) < 0 && QFileInfo(entry.path).isFile())
             store.entries.push_back(entry);
-    }
     return true;
 }
 
@@ -83,6 +83,23 @@ bool Save(FavoritesStore& store)
 int ClampPin(int pin)
 {
     return std::clamp(pin, 0, PinColourCount - 1);
+}
+
+FileRead ReadGallery(const QString& path, QByteArray* text)
+{
+    return ReadFileSafely(path, ReadLimit::ListText, text);
+}
+
+std::vector<FavoriteEntry> ParseGalleryText(const QByteArray& text)
+{
+    std::vector<FavoriteEntry> entries;
+    ForEachLine(text, [&entries](const QByteArray& line) {
+        FavoriteEntry entry;
+        if (ParseGalleryLine(line, &entry))
+            entries.push_back(entry);
+        return true;
+    });
+    return entries;
 }
 
 bool ParseGalleryLine(const QByteArray& raw, FavoriteEntry* entry)

@@ -2,6 +2,8 @@
 // text files "<name>.vxlyfav" with one "\"path\",pin" line per picture.
 #pragma once
 
+#include "files/SafeRead.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -46,6 +48,12 @@ int FavoritesOperation(FavoritesStore& store, const QString& path, unsigned flag
 int ClampPin(int pin);
 // One gallery line's entry; false for a line with no quoted path.
 bool ParseGalleryLine(const QByteArray& line, FavoriteEntry* entry);
+// The entries of a gallery's text in order, lines without a quoted path skipped
+// (whether the pictures exist is not asked here).
+std::vector<FavoriteEntry> ParseGalleryText(const QByteArray& text);
+// A gallery file's text; anything but FileRead::Read leaves it unread (a pipe, a link
+// loop, a text larger than any gallery).
+FileRead ReadGallery(const QString& path, QByteArray* text);
 
 // <documents>/<ToolsFolder>/ with a trailing separator, created when missing.
 QString FavoritesFolder();

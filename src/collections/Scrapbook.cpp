@@ -4,6 +4,7 @@
 #include "app/Folders.h"
 #include "commands/Scaling.h"
 #include "files/ImageFiles.h"
+#include "files/SafeRead.h"
 
 #include <QDir>
 #include <QFile>
@@ -160,10 +161,14 @@ int MakeThumbnail(const QString& picturePath, const ImageBuffer& picture, std::u
 
 int ReadThumbnail(const QString& picturePath, ImageBuffer* buffer)
 {
-    QFile file(ThumbnailPath(picturePath));
-    if (!file.open(QIODevice::ReadOnly) || file.size() != ThumbnailFileSize)
+    QByteArray bytes;
+    if (ReadFileSafely(ThumbnailPath(picturePath), ThumbnailFileSize, &bytes) != FileRead::Read)
         return 0;
-    const QByteArray bytes = file.read(ThumbnailFileSize + 1);
+    return ParseThumbnail(bytes, buffer);
+}
+
+int ParseThumbnail(const QByteArray& bytes, ImageBuffer* buffer)
+{
     if (bytes.size() != ThumbnailFileSize || std::memcmp(bytes.constData(), ThumbnailMagic, 4) != 0)
         return 0;
     ImageBuffer thumbnail = CreateImageBuffer(ThumbnailSide, ThumbnailSide, nullptr, 24);

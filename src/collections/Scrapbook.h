@@ -42,6 +42,8 @@ int MakeThumbnail(const QString& picturePath, const ImageBuffer& picture, std::u
 // 1 and the 96 x 96 24-bit thumbnail when the ".THN" beside picturePath has exactly
 // 27912 bytes and begins with "THNL"; 0 otherwise.
 int ReadThumbnail(const QString& picturePath, ImageBuffer* buffer);
+// The same from a thumbnail file's bytes.
+int ParseThumbnail(const QByteArray& bytes, ImageBuffer* buffer);
 // ReadThumbnail, rebuilding the file from its picture when it is missing, damaged or
 // foreign. None when the picture cannot be read either.
 ImageBuffer ScrapThumbnail(const QString& picturePath, std::uint32_t matt);

@@ -2,6 +2,7 @@
 
 #include "app/Configuration.h"
 #include "app/Folders.h"
+#include "files/SafeRead.h"
 
 #include <QDir>
 #include <QFile>
@@ -104,18 +105,10 @@ bool LoadColourDatabase(NamedColourList& list, const QString& path)
     list.clear();
     if (path.isEmpty())
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray text;
+    if (ReadFileSafely(path, ReadLimit::ListText, &text) != FileRead::Read)
         return false;
-    // Line by line, so a long line is read whole and never spills into the next entry.
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine();
-        if (line.isEmpty() && file.error() != QFileDevice::NoError)
-            break;
-        NamedColour entry;
-        if (ParseColourLine(line, &entry))
-            list.push_back(std::move(entry));
-    }
+    list = ParseColourDatabase(text);
     return true;
 }
 
@@ -123,8 +116,12 @@ bool SaveColourDatabase(const NamedColourList& list, const QString& path)
 {
     if (path.isEmpty())
         return false;
+    // What is not a regular file is never replaced.
+    const FileRead present = InspectFile(path);
+    if (present == FileRead::NotRegular)
+        return false;
     // The backup is replaced only by a complete copy; when that fails the older one stays.
-    if (QFileInfo::exists(path))
+    if (present == FileRead::Read)
         CopyFileSafely(path, path + ".bak");
     return WriteFileSafely(path, FormatColourDatabase(list));
 }

@@ -6,9 +6,9 @@
 #include "fills/FillStyle.h"
 #include "fills/Matrix.h"
 #include "fills/Texture.h"
+#include "files/SafeRead.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <algorithm>
 #include <cstring>
 #include <ctime>
@@ -242,38 +242,33 @@ QString DocumentCachePath()
     return DataPath(DocumentCacheName);
 }
 
-int LoadDocumentProperties(const QString& path)
+bool ParseDocumentCache(const QByteArray& head, qint64 fileSize, std::size_t capacity,
+                        std::vector<DocumentPropertiesRecord>* out)
 {
-    auto table = std::make_unique<DocumentTable>();
-    table->capacity = ConfiguredCapacity();
-    Table() = std::move(table);
-    DocumentTable& t = *Table();
-
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray header = file.read(DocumentCacheHeaderSize);
-    if (header.size() != DocumentCacheHeaderSize || std::memcmp(header.constData(), DocumentCacheMagic, 8) != 0)
-        return 0;
+    out->clear();
+    if (head.size() < DocumentCacheHeaderSize || std::memcmp(head.constData(), DocumentCacheMagic, 8) != 0)
+        return false;
     std::uint32_t version = 0, count = 0;
-    std::memcpy(&version, header.constData() + 8, 4);
-    std::memcpy(&count, header.constData() + 12, 4);
+    std::memcpy(&version, head.constData() + 8, 4);
+    std::memcpy(&count, head.constData() + 12, 4);
     if (version != DocumentCacheVersion)
-        return 0;
+        return false;
     // A count the file cannot hold marks a damaged cache: none of it is trusted.
     const std::int64_t needed = DocumentCacheHeaderSize + static_cast<std::int64_t>(count) * DocumentRecordSize;
-    if (needed > file.size())
-        return 0;
-    const std::size_t wanted = std::min<std::size_t>(count, t.capacity);
+    if (needed > fileSize)
+        return false;
+    const std::size_t wanted = std::min<std::size_t>(count, capacity);
+    if (DocumentCacheHeaderSize + static_cast<std::int64_t>(wanted) * DocumentRecordSize > head.size())
+        return false;
     std::vector<DocumentPropertiesRecord> records;
     try {
         records.resize(wanted);
     } catch (const std::bad_alloc&) {
-        return 0;
+        return false;
     }
-    for (DocumentPropertiesRecord& r : records)
-        if (file.read(reinterpret_cast<char*>(&r), DocumentRecordSize) != DocumentRecordSize)
-            return 0;
+    for (std::size_t i = 0; i < wanted; ++i)
+        std::memcpy(&records[i], head.constData() + DocumentCacheHeaderSize + i * DocumentRecordSize,
+                    DocumentRecordSize);
     // The run-time handles are not trusted even when a writer left them set.
     for (DocumentPropertiesRecord& r : records) {
         r.fileName[DocumentNameSize - 1] = 0;
@@ -282,6 +277,33 @@ int LoadDocumentProperties(const QString& path)
         std::memset(r.matrix + MatrixBlockTileOffset, 0, 8);
     }
     SortNewestFirst(records);
+    *out = std::move(records);
+    return true;
+}
+
+int LoadDocumentProperties(const QString& path, bool* refused)
+{
+    if (refused)
+        *refused = false;
+    auto table = std::make_unique<DocumentTable>();
+    table->capacity = ConfiguredCapacity();
+    Table() = std::move(table);
+    DocumentTable& t = *Table();
+    if (path.isEmpty())
+        return 0;
+    // Only the records the table keeps are read; the rest are counted against the
+    // file's size. A cache may hold more than this program keeps, but not without end.
+    constexpr qint64 Limit = DocumentCacheHeaderSize + qint64(DocumentRecordSize) * 65536;
+    QByteArray head;
+    qint64 size = 0;
+    const FileRead read = ReadFileHeadSafely(
+        path, Limit, DocumentCacheHeaderSize + qint64(t.capacity) * DocumentRecordSize, &head, &size);
+    std::vector<DocumentPropertiesRecord> records;
+    if (read != FileRead::Read || !ParseDocumentCache(head, size, t.capacity, &records)) {
+        if (refused)
+            *refused = read != FileRead::Missing;
+        return 0;
+    }
     t.records = std::move(records);
     return static_cast<int>(t.records.size());
 }

@@ -117,8 +117,14 @@ QString DocumentRecordFileName(const DocumentPropertiesRecord& record);
 // The cache in the data folder.
 QString DocumentCachePath();
 // Starts the table afresh from the cache (empty when the file is missing, damaged or
-// foreign). From then on closing documents fills the table. Returns the records read.
-int LoadDocumentProperties(const QString& path = DocumentCachePath());
+// foreign). From then on closing documents fills the table. Returns the records read;
+// refused tells whether a file was there but not taken (damaged, foreign, not a regular
+// file or larger than any cache).
+int LoadDocumentProperties(const QString& path = DocumentCachePath(), bool* refused = nullptr);
+// The records of a cache file whose first bytes are head and whose whole size is
+// fileSize, at most capacity of them, newest first; false for a damaged or foreign cache.
+bool ParseDocumentCache(const QByteArray& head, qint64 fileSize, std::size_t capacity,
+                        std::vector<DocumentPropertiesRecord>* records);
 // Writes the table through the safe write: a failure keeps the previous file.
 bool SaveDocumentProperties(const QString& path = DocumentCachePath());
 // Drops the table; remembering stays off until the next load.

@@ -3,6 +3,7 @@
 #include "document/TaskData.h"
 #include "document/VisiblePicture.h"
 #include "files/ImageFiles.h"
+#include "files/SafeRead.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -54,8 +55,8 @@ bool IsPlainPictureName(const QString& name)
 
 QByteArray FileHash(const QString& path, qint64* size)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (OpenFileSafely(path, ReadLimit::Memory, &file) != FileRead::Read)
         return {};
     QCryptographicHash hash(QCryptographicHash::Sha1);
     if (!hash.addData(&file))
@@ -360,11 +361,12 @@ QList<RecoveryCopy> ListRecoveryCopies(const QString& folder)
         RecoveryCopy copy;
         copy.folder = dir.absolutePath();
         copy.id = entry.completeBaseName();
-        QFile file(entry.absoluteFilePath());
         // A sidecar is a few kilobytes; anything much larger is not one of ours.
-        const std::optional<RecoveryInfo> info = file.size() < (1 << 20) && file.open(QIODevice::ReadOnly)
-                                                     ? ParseRecoverySidecar(file.readAll())
-                                                     : std::nullopt;
+        QByteArray text;
+        const std::optional<RecoveryInfo> info =
+            ReadFileSafely(entry.absoluteFilePath(), ReadLimit::SettingsText, &text) == FileRead::Read
+                ? ParseRecoverySidecar(text)
+                : std::nullopt;
         if (!info) {
             copy.damaged = true;
             copy.info.title = entry.fileName();
@@ -497,11 +499,12 @@ void RecoveryLock::Release(bool removeFile)
 
 qint64 RecoveryLock::OwnerProcessId(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray text;
+    qint64 size = 0;
+    if (ReadFileHeadSafely(path, ReadLimit::SettingsText, 31, &text, &size) != FileRead::Read)
         return 0;
     bool ok = false;
-    const qint64 pid = file.readLine(32).trimmed().toLongLong(&ok);
+    const qint64 pid = text.split('\n').front().trimmed().toLongLong(&ok);
     return ok && pid > 0 ? pid : 0;
 }
 

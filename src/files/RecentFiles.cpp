@@ -1,6 +1,7 @@
 #include "files/RecentFiles.h"
 
 #include "app/Folders.h"
+#include "files/SafeRead.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -84,11 +85,11 @@ RecentFileList ParseRecentFileListText(const QByteArray& text)
 RecentFileList LoadRecentFileList(const QString& file, int capacity)
 {
     RecentFileList list;
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
+    QByteArray text;
+    if (ReadFileSafely(file, ReadLimit::SettingsText, &text) != FileRead::Read)
         return list;
     const std::int64_t now = QDateTime::currentSecsSinceEpoch();
-    for (const RecentFile& entry : ParseRecentFileListText(in.read(1 << 20)))
+    for (const RecentFile& entry : ParseRecentFileListText(text))
         AddRecentFileEntry(list, capacity, entry.path, entry.time, now);
     return list;
 }

@@ -1,5 +1,6 @@
 #include "files/SaveDocument.h"
 
+#include "app/Configuration.h"
 #include "app/Folders.h"
 #include "app/StringTable.h"
 #include "codecs/CodecCommon.h"
@@ -9,10 +10,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,6 +35,17 @@ QString TemporaryNameBeside(const QString& target, const QString& extension)
 }
 
 } // namespace
+
+void RemoveStaleTemporaryFilesAtStart(const QStringList& pictureFolders)
+{
+    QStringList folders{ConfigPath(QString()), DataPath(QString()), TemporaryFolder(),
+                        DocumentsPath(Config.DocumentFolder + '/'), DocumentsPath(Config.ToolsFolder + '/')};
+    folders += pictureFolders;
+    folders.removeAll(QString());
+    folders.removeDuplicates();
+    for (const QString& folder : folders)
+        codec::RemoveStaleTemporaryFiles(QFile::encodeName(folder).toStdString());
+}
 
 QString BackupPathFor(const QString& path)
 {
@@ -92,6 +108,14 @@ SaveOutcome SaveDocumentFileCancellable(const QString& path, const ImageBuffer& 
     if (!WriteImageFile(temporary, picture, options))
         return SaveOutcome::Failed;
     const QByteArray temporaryName = QFile::encodeName(temporary);
+    // Locked until it is renamed or removed, so a sweep in this folder leaves it alone.
+    const int lock = ::open(temporaryName.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (lock >= 0)
+        ::flock(lock, LOCK_EX | LOCK_NB);
+    const auto unlock = qScopeGuard([lock] {
+        if (lock >= 0)
+            ::close(lock);
+    });
     const auto drop = [&temporaryName](SaveOutcome outcome) {
         std::remove(temporaryName.constData());
         return outcome;

@@ -4,7 +4,13 @@
 #include "image/ImageBuffer.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
+
+// Removes the temporary files that saves killed half-way left (see
+// codec::RemoveStaleTemporaryFiles) from the program's own folders and the given folders
+// of pictures; for the program's start.
+void RemoveStaleTemporaryFilesAtStart(const QStringList& pictureFolders);
 
 // "Backup of <name>" in the file's folder.
 QString BackupPathFor(const QString& path);

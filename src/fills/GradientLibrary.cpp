@@ -1,8 +1,8 @@
 #include "fills/GradientLibrary.h"
 
 #include "app/Folders.h"
+#include "files/SafeRead.h"
 
-#include <QFile>
 #include <cstring>
 #include <ctime>
 
@@ -35,14 +35,6 @@ std::uint32_t Now()
 bool HeaderIsGood(const QByteArray& bytes)
 {
     return bytes.size() >= FountainLibraryHeaderSize && std::memcmp(bytes.constData(), HeaderMagic, 8) == 0;
-}
-
-// The entries the header promises, or -1 when the file cannot hold them.
-std::int64_t PromisedEntries(const QByteArray& bytes)
-{
-    const std::int64_t count = GetWord(bytes, CountOffset);
-    const std::int64_t need = FountainLibraryHeaderSize + count * FountainLibraryEntrySize;
-    return need <= bytes.size() ? count : -1;
 }
 
 } // namespace
@@ -89,53 +81,59 @@ bool ParseFountainLibraryEntry(const QByteArray& bytes, FountainRecord* record)
     return true;
 }
 
-LibraryLoad LoadFountainLibrary(const QString& path, std::vector<FountainRecord>* entries)
+LibraryLoad ParseFountainLibrary(const QByteArray& bytes, std::vector<FountainRecord>* entries)
 {
     entries->clear();
-    QFile file(path);
-    if (!file.exists())
-        return LibraryLoad::Missing;
-    if (!file.open(QIODevice::ReadOnly))
+    if (!HeaderIsGood(bytes))
         return LibraryLoad::Failed;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError || !HeaderIsGood(bytes))
-        return LibraryLoad::Failed;
-    const std::int64_t count = PromisedEntries(bytes);
-    if (count < 0)
-        return LibraryLoad::Failed;
+    const std::int64_t count = GetWord(bytes, CountOffset);
+    // The entries before a damaged or missing one are kept.
     for (std::int64_t k = 0; k < count; ++k) {
+        const std::int64_t offset = FountainLibraryHeaderSize + k * FountainLibraryEntrySize;
         FountainRecord record;
-        const QByteArray entry =
-            bytes.mid(static_cast<qsizetype>(FountainLibraryHeaderSize + k * FountainLibraryEntrySize),
-                      FountainLibraryEntrySize);
-        if (!ParseFountainLibraryEntry(entry, &record))
+        if (offset + FountainLibraryEntrySize > bytes.size() ||
+            !ParseFountainLibraryEntry(QByteArray::fromRawData(bytes.constData() + offset, FountainLibraryEntrySize),
+                                       &record))
             return LibraryLoad::Failed;
         entries->push_back(record);
     }
+    // Entries the header does not count are damage too: a rewrite from this list would lose them.
+    if (FountainLibraryHeaderSize + count * FountainLibraryEntrySize != bytes.size())
+        return LibraryLoad::Failed;
     return LibraryLoad::Loaded;
+}
+
+LibraryLoad LoadFountainLibrary(const QString& path, std::vector<FountainRecord>* entries)
+{
+    entries->clear();
+    QByteArray bytes;
+    switch (ReadFileSafely(path, ReadLimit::FountainLibrary, &bytes)) {
+    case FileRead::Read:
+        return ParseFountainLibrary(bytes, entries);
+    case FileRead::Missing:
+        return LibraryLoad::Missing;
+    default:
+        return LibraryLoad::Failed;
+    }
 }
 
 bool AppendFountainLibrary(const QString& path, const FountainRecord& record)
 {
     QByteArray bytes;
-    QFile file(path);
-    if (file.exists()) {
-        if (!file.open(QIODevice::ReadOnly))
+    switch (ReadFileSafely(path, ReadLimit::FountainLibrary, &bytes)) {
+    case FileRead::Read: {
+        // Only a library that loads whole is extended: the new entry would otherwise
+        // sit behind damage, or uncounted entries would be lost.
+        std::vector<FountainRecord> entries;
+        if (ParseFountainLibrary(bytes, &entries) != LibraryLoad::Loaded || entries.size() >= 0xFFFFFFFFu)
             return false;
-        bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError || !HeaderIsGood(bytes))
-            return false;
-        const std::int64_t count = PromisedEntries(bytes);
-        if (count < 0 || count >= 0xFFFFFFFF)
-            return false;
-        // A damaged entry would stop every later load before the new one.
-        for (std::int64_t k = 0; k < count; ++k)
-            if (std::memcmp(bytes.constData() + FountainLibraryHeaderSize + k * FountainLibraryEntrySize, EntryMagic, 8))
-                return false;
-        // Anything past the promised entries is where the new one goes.
-        bytes.truncate(static_cast<qsizetype>(FountainLibraryHeaderSize + count * FountainLibraryEntrySize));
-    } else {
+        break;
+    }
+    case FileRead::Missing:
         bytes = FountainLibraryHeaderBytes(0, Now());
+        break;
+    default:
+        return false;
     }
     const std::uint32_t count = GetWord(bytes, CountOffset);
     bytes += FountainLibraryEntryBytes(record);

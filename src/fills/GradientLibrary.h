@@ -26,12 +26,15 @@ QByteArray FountainLibraryEntryBytes(const FountainRecord& record);
 bool ParseFountainLibraryEntry(const QByteArray& bytes, FountainRecord* record);
 
 enum class LibraryLoad { Loaded, Missing, Failed };
-// Reads the entries in file order. A wrong magic in the header or an entry, a count
-// the file's length cannot hold, or a read error stops with Failed; the entries read
-// before that point are kept.
+// The entries of a library's bytes in file order. A wrong magic in the header or an
+// entry, a count the bytes cannot hold, or bytes the count leaves out give Failed; the
+// entries before the damage are kept.
+LibraryLoad ParseFountainLibrary(const QByteArray& bytes, std::vector<FountainRecord>* entries);
+// The library's entries as ParseFountainLibrary gives them; Missing when no file is
+// there. What is not a regular file, or is larger than a library ever is, is Failed.
 LibraryLoad LoadFountainLibrary(const QString& path, std::vector<FountainRecord>* entries);
 // Adds one entry at the end, creating the file when it does not exist. A file that
-// would not load (a wrong magic, a count it cannot hold) is refused and left as it was.
+// would not load whole is refused and left as it was.
 bool AppendFountainLibrary(const QString& path, const FountainRecord& record);
 // Writes the entries in this order as the whole library. The old file is replaced
 // only once the new one is complete.

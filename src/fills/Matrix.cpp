@@ -3,8 +3,8 @@
 #include "app/Configuration.h"
 #include "app/Folders.h"
 #include "dialogs/ColourDatabase.h"
+#include "files/SafeRead.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <cstring>
@@ -37,11 +37,7 @@ std::uint32_t Now()
 
 bool ReadWholeFile(const QString& path, QByteArray* bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    *bytes = file.readAll();
-    return file.error() == QFileDevice::NoError;
+    return ReadFileSafely(path, ReadLimit::MatrixGroup, bytes) == FileRead::Read;
 }
 
 // Walks the items of a group already in memory. Each item's size is checked against
@@ -177,30 +173,45 @@ QByteArray MatrixItemBytes(const ImageBuffer& tile)
     return bytes;
 }
 
-int LoadMatrixFile(const QString& path, MatrixGroup* group)
+int ParseMatrixGroup(const QByteArray& bytes, MatrixGroup* group)
 {
     group->tiles.clear();
     group->writeable = true;
-    if (!QFileInfo::exists(path))
-        return 1;
-    QByteArray bytes;
-    if (!ReadWholeFile(path, &bytes))
-        return 0;
     std::vector<ImageBuffer> tiles;
-    const bool good = WalkItems(bytes, [&](std::int64_t, qsizetype offset, qsizetype size, bool isTile) {
-        if (!isTile)
+    qsizetype end = 0;
+    const bool good = WalkItems(
+        bytes,
+        [&](std::int64_t, qsizetype offset, qsizetype size, bool isTile) {
+            if (!isTile)
+                return true;
+            ImageBuffer tile = TileFromItem(bytes, offset, size);
+            if (!tile)
+                return false;
+            tiles.push_back(std::move(tile));
             return true;
-        ImageBuffer tile = TileFromItem(bytes, offset, size);
-        if (!tile)
-            return false;
-        tiles.push_back(std::move(tile));
-        return true;
-    });
-    if (!good)
+        },
+        &end);
+    // Items the count leaves out are damage: a rewrite from this group would lose them.
+    if (!good || end != bytes.size())
         return 0;
     group->tiles = std::move(tiles);
     group->writeable = GetWord(bytes, MatrixWriteableOffset) != 0;
     return 1;
+}
+
+int LoadMatrixFile(const QString& path, MatrixGroup* group)
+{
+    group->tiles.clear();
+    group->writeable = true;
+    QByteArray bytes;
+    switch (ReadFileSafely(path, ReadLimit::MatrixGroup, &bytes)) {
+    case FileRead::Read:
+        return ParseMatrixGroup(bytes, group);
+    case FileRead::Missing:
+        return 1;
+    default:
+        return 0;
+    }
 }
 
 ImageBuffer ReadMatrixTile(const QString& path, int index)
@@ -212,33 +223,45 @@ ImageBuffer ReadMatrixTile(const QString& path, int index)
     // would not load gives no tile either.
     int seen = 0;
     ImageBuffer found;
-    const bool good = WalkItems(bytes, [&](std::int64_t, qsizetype offset, qsizetype size, bool isTile) {
-        if (!isTile)
-            return true;
-        if (seen++ != index)
-            return bool(TileFromItem(bytes, offset, size));
-        found = TileFromItem(bytes, offset, size);
-        return bool(found);
-    });
-    return good ? std::move(found) : ImageBuffer();
+    qsizetype end = 0;
+    const bool good = WalkItems(
+        bytes,
+        [&](std::int64_t, qsizetype offset, qsizetype size, bool isTile) {
+            if (!isTile)
+                return true;
+            if (seen++ != index)
+                return bool(TileFromItem(bytes, offset, size));
+            found = TileFromItem(bytes, offset, size);
+            return bool(found);
+        },
+        &end);
+    return good && end == bytes.size() ? std::move(found) : ImageBuffer();
 }
 
 int AppendMatrixTile(const QString& path, const ImageBuffer& tile)
 {
     if (!IsWellFormedImage(tile))
         return 0;
-    if (!QFileInfo::exists(path))
-        return 1;
     QByteArray bytes;
-    if (!ReadWholeFile(path, &bytes) || bytes.size() < MatrixHeaderSize ||
-        std::memcmp(bytes.constData(), HeaderMagic, 8) != 0 || GetWord(bytes, MatrixWriteableOffset) == 0)
+    switch (ReadFileSafely(path, ReadLimit::MatrixGroup, &bytes)) {
+    case FileRead::Read:
+        break;
+    case FileRead::Missing:
+        return 1;
+    default:
+        return 0;
+    }
+    if (bytes.size() < MatrixHeaderSize || std::memcmp(bytes.constData(), HeaderMagic, 8) != 0 ||
+        GetWord(bytes, MatrixWriteableOffset) == 0)
         return 0;
     qsizetype end = 0;
     const std::uint32_t count = GetWord(bytes, MatrixCountOffset);
-    if (count == 0xFFFFFFFFu || !WalkItems(bytes, [](std::int64_t, qsizetype, qsizetype, bool) { return true; }, &end))
+    // Only a group whose count covers the whole file is extended: the new item would
+    // otherwise be counted in place of an uncounted one, or land behind damage.
+    if (count == 0xFFFFFFFFu ||
+        !WalkItems(bytes, [](std::int64_t, qsizetype, qsizetype, bool) { return true; }, &end) ||
+        end != bytes.size())
         return 0;
-    // Anything past the counted items is where the new one goes.
-    bytes.truncate(end);
     bytes += MatrixItemBytes(tile);
     PutWord(bytes, MatrixCountOffset, count + 1);
     return WriteFileSafely(path, bytes) ? 1 : 0;
@@ -246,12 +269,13 @@ int AppendMatrixTile(const QString& path, const ImageBuffer& tile)
 
 int SaveMatrixFile(const QString& path, const MatrixGroup& group, bool writeable, bool backups)
 {
-    if (backups && QFileInfo::exists(path)) {
-        const QString backup = path + QStringLiteral(".bak");
-        QFile::remove(backup);
-        if (!CopyFileSafely(path, backup))
-            return 0;
-    }
+    // What is not a regular file is never replaced, nor its backup touched.
+    const FileRead present = InspectFile(path);
+    if (present == FileRead::NotRegular)
+        return 0;
+    // The old backup is replaced only by a complete copy.
+    if (backups && present == FileRead::Read && !CopyFileSafely(path, path + QStringLiteral(".bak")))
+        return 0;
     QByteArray bytes = MatrixHeaderBytes(static_cast<std::uint32_t>(group.tiles.size()), writeable, Now());
     for (const ImageBuffer& tile : group.tiles)
         bytes += MatrixItemBytes(tile);

@@ -53,14 +53,19 @@ bool InstallPrimaryMatrixFile(const QString& path);
 QByteArray MatrixHeaderBytes(std::uint32_t count, bool writeable, std::uint32_t written);
 QByteArray MatrixItemBytes(const ImageBuffer& tile);
 
-// 1 when loaded, or when the file does not exist (an empty writeable group); 0 for a
-// wrong magic, a count the file cannot hold, a short read or an item whose size or
-// picture block is damaged. The tiles read before a failure are dropped.
+// The group in a file's bytes: 1, or 0 for a wrong magic, a count the bytes cannot
+// hold, an item whose size or picture block is damaged, or bytes after the counted
+// items. The tiles read before a failure are dropped.
+int ParseMatrixGroup(const QByteArray& bytes, MatrixGroup* group);
+// 1 when loaded as ParseMatrixGroup loads, or when the file does not exist (an empty
+// writeable group); 0 for a damaged group and for what is not a regular file or is
+// larger than a group ever is.
 int LoadMatrixFile(const QString& path, MatrixGroup* group);
 // The tile at index (from 0), or none when the file or the item is missing or damaged.
 ImageBuffer ReadMatrixTile(const QString& path, int index);
 // Adds one tile at the end of the group. A missing file is a success with nothing
-// added; a damaged or locked group fails and is left byte-identical.
+// added; a damaged or locked group (items the count leaves out included) fails and is
+// left byte-identical.
 int AppendMatrixTile(const QString& path, const ImageBuffer& tile);
 // Writes the whole group, copying the old file to path + ".bak" first when backups
 // is set. writeable 0 locks the group (the Shift save).

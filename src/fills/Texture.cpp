@@ -2,8 +2,8 @@
 
 #include "app/Configuration.h"
 #include "app/Folders.h"
+#include "files/SafeRead.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <cctype>
@@ -191,36 +191,29 @@ bool SetTextureField(TextureRecord& record, const QByteArray& key, const QByteAr
     return false;
 }
 
-int LoadTextureGroup(const QString& path, TextureGroup* group)
+int ParseTextureGroup(const QByteArray& bytes, TextureGroup* group)
 {
     group->textures.clear();
     group->writeable = true;
-    if (!QFileInfo::exists(path))
-        return 1;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return 0;
     // The writer leaves a group with no textures as an empty file.
     if (bytes.isEmpty())
         return 1;
-    const QList<QByteArray> lines = bytes.split('\n');
-    if (TrailingStripped(lines.front().left(8191)) != TextureMagicLine)
-        return 0;
-
     TextureGroup loaded;
-    bool inItem = false, seenItem = false;
+    bool first = true, magic = false, inItem = false, seenItem = false;
     Texture texture;
-    for (qsizetype n = 1; n < lines.size(); ++n) {
-        const QByteArray line = TrailingStripped(lines[n]);
+    ForEachLine(bytes, [&](const QByteArray& raw) {
+        if (first) {
+            first = false;
+            magic = TrailingStripped(raw.left(8191)) == TextureMagicLine;
+            return magic;
+        }
+        const QByteArray line = TrailingStripped(raw);
         if (line.isEmpty() || line.startsWith(';'))
-            continue;
+            return true;
         if (qstricmp(line.constData(), ":BEGINITEM") == 0) {
             texture = Texture{};
             inItem = seenItem = true;
-            continue;
+            return true;
         }
         if (qstricmp(line.constData(), ":ENDITEM") == 0) {
             if (inItem) {
@@ -228,11 +221,11 @@ int LoadTextureGroup(const QString& path, TextureGroup* group)
                 loaded.textures.push_back(texture);
             }
             inItem = false;
-            continue;
+            return true;
         }
         const qsizetype equals = line.indexOf('=');
         if (equals < 0)
-            continue;
+            return true;
         const QByteArray key = Trimmed(line.left(equals));
         const QByteArray value = Trimmed(line.mid(equals + 1));
         if (!seenItem) {
@@ -244,9 +237,27 @@ int LoadTextureGroup(const QString& path, TextureGroup* group)
             else
                 SetTextureField(texture.record, key, value);
         }
-    }
+        return true;
+    });
+    if (!magic)
+        return 0;
     *group = std::move(loaded);
     return 1;
+}
+
+int LoadTextureGroup(const QString& path, TextureGroup* group)
+{
+    group->textures.clear();
+    group->writeable = true;
+    QByteArray bytes;
+    switch (ReadFileSafely(path, ReadLimit::TextureGroup, &bytes)) {
+    case FileRead::Read:
+        return ParseTextureGroup(bytes, group);
+    case FileRead::Missing:
+        return 1;
+    default:
+        return 0;
+    }
 }
 
 QByteArray TextureGroupBytes(const TextureGroup& group, std::time_t written)
@@ -285,14 +296,13 @@ QByteArray TextureGroupBytes(const TextureGroup& group, std::time_t written)
 
 int SaveTextureGroup(const QString& path, const TextureGroup& group, bool backups)
 {
-    if (path.isEmpty())
+    // What is not a regular file is never replaced, nor its backup touched.
+    const FileRead present = InspectFile(path);
+    if (path.isEmpty() || present == FileRead::NotRegular)
         return 0;
-    if (backups && QFileInfo::exists(path)) {
-        const QString backup = path + QStringLiteral(".bak");
-        QFile::remove(backup);
-        if (!CopyFileSafely(path, backup))
-            return 0;
-    }
+    // The old backup is replaced only by a complete copy.
+    if (backups && present == FileRead::Read && !CopyFileSafely(path, path + QStringLiteral(".bak")))
+        return 0;
     return WriteFileSafely(path, TextureGroupBytes(group, std::time(nullptr))) ? 1 : 0;
 }
 

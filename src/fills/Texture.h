@@ -135,8 +135,12 @@ struct TextureGroup {
 // atol or atof would; false for a key that names no field (TextureName included).
 bool SetTextureField(TextureRecord& record, const QByteArray& key, const QByteArray& value);
 
-// 1 when loaded, or when the file does not exist (an empty group); 0 when the first
-// line is not the magic line or the file cannot be read. Values are clamped.
+// The group in a file's text: 1, or 0 when the first line is not the magic line.
+// Values are clamped.
+int ParseTextureGroup(const QByteArray& bytes, TextureGroup* group);
+// 1 when loaded as ParseTextureGroup loads, or when the file does not exist (an empty
+// group); 0 when the text is no group, or the file is not a regular file, cannot be
+// read or is larger than a group ever is.
 int LoadTextureGroup(const QString& path, TextureGroup* group);
 // The file's bytes; empty for an empty group. written is the time in the header line.
 QByteArray TextureGroupBytes(const TextureGroup& group, std::time_t written);

@@ -2,8 +2,8 @@
 
 #include "app/Configuration.h"
 #include "app/Folders.h"
+#include "files/SafeRead.h"
 
-#include <QFile>
 #include <algorithm>
 #include <array>
 #include <limits>
@@ -395,15 +395,9 @@ std::optional<ToolFileValues> ReadToolSettingsFile(const QString& path, int tool
 {
     if (!ToolFileLayoutOf(tool))
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
     // A settings file is a few hundred bytes; anything huge is not one of ours.
-    constexpr qint64 Limit = 1 << 20;
-    if (file.size() > Limit)
-        return std::nullopt;
-    const QByteArray text = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    QByteArray text;
+    if (ReadFileSafely(path, ReadLimit::SettingsText, &text) != FileRead::Read)
         return std::nullopt;
     return ParseToolSettingsText(text, tool);
 }

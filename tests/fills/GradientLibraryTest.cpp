@@ -136,9 +136,12 @@ TEST_F(GradientLibraryTest, DamagedFilesStopLoadingAndRefuseAppends)
     const Case cases[] = {
         {"header magic", 3, 'x', 0},
         {"second entry's magic", 80 + 340 + 7, 'x', 1},
-        {"count beyond the file", 12, char(4), 0},
-        {"huge count", 15, char(0x40), 0},
-        {"cut short", -1, 0, 0},
+        {"count beyond the file", 12, char(4), 3},
+        {"huge count", 15, char(0x40), 3},
+        {"cut short", -1, 0, 2},
+        // An append would otherwise rewrite the file without the uncounted entries.
+        {"count below the entries held", 12, char(1), 1},
+        {"count zero with entries", 12, char(0), 0},
     };
     for (const Case& c : cases) {
         QByteArray bad = good;

@@ -171,8 +171,7 @@ TEST_F(MatrixTest, AppendAddsToWriteableGroupsOnly)
     EXPECT_EQ(AppendMatrixTile(Path(), Tile(2, 2)), 1);
     EXPECT_FALSE(QFile::exists(Path()));
 
-    // Bytes past the counted items are dropped where the new item goes.
-    Write(TwoTiles() + QByteArray("junk"));
+    Write(TwoTiles());
     const ImageBuffer added = Tile(4, 1, 3);
     ASSERT_EQ(AppendMatrixTile(Path(), added), 1);
     EXPECT_EQ(Bytes(), TwoTiles().replace(818, 4, QByteArray("\3\0\0\0", 4)) + MatrixItemBytes(added));
@@ -181,14 +180,17 @@ TEST_F(MatrixTest, AppendAddsToWriteableGroupsOnly)
     ASSERT_EQ(loaded.tiles.size(), 3u);
     EXPECT_TRUE(SameBlock(loaded.tiles[2], added));
 
-    // Locked, wrong magic or damaged items: refused, file byte-identical.
+    // Locked, wrong magic, damaged items or items the count leaves out: refused, file
+    // byte-identical.
     QByteArray locked = TwoTiles();
     SetWord(locked, 822, 0);
     QByteArray badMagic = TwoTiles();
     badMagic[3] = 'X';
     QByteArray overCount = TwoTiles();
     SetWord(overCount, 818, 3);
-    for (const QByteArray& file : {locked, badMagic, overCount}) {
+    QByteArray underCount = TwoTiles();
+    SetWord(underCount, 818, 1);
+    for (const QByteArray& file : {locked, badMagic, overCount, underCount, TwoTiles() + QByteArray("junk")}) {
         Write(file);
         EXPECT_EQ(AppendMatrixTile(Path(), added), 0);
         EXPECT_EQ(Bytes(), file);
@@ -214,6 +216,10 @@ TEST_F(MatrixTest, DamagedGroupsAreNotLoaded)
     b = good;
     SetWord(b, 818, 3);
     cases.push_back({"one item missing", b});
+    b = good;
+    SetWord(b, 818, 1);
+    cases.push_back({"an item the count leaves out", b});
+    cases.push_back({"bytes after the last item", good + QByteArray("junk")});
     b = good;
     SetWord(b, secondItem + 4, 0xFFFFFFF0u);
     cases.push_back({"item size past the end", b});
